@@ -1,0 +1,325 @@
+#include "VorlaneEngine.h"
+
+#include "VorlaneDspMath.h"
+
+using namespace vorlane;
+
+namespace
+{
+// 1 / tanh(1.15): the master saturation maps 1 to 1.
+constexpr float saturationMakeUp = 1.2228615f;
+constexpr float saturationDrive = 1.15f;
+constexpr float maxPitchBendSemitones = 2.0f;
+} // namespace
+
+VorlaneEngine::VorlaneEngine()
+{
+    random.setSeedRandomly();
+    prepare (44100.0, 2);
+
+    for (auto& voice : voices)
+        voice.clear();
+
+    reset();
+}
+
+void VorlaneEngine::prepare (double newSampleRate, int newNumChannels) noexcept
+{
+    sampleRate = std::max (newSampleRate, 8000.0);
+    numChannels = juce::jlimit (1, 2, newNumChannels);
+
+    outputGain.setRampLength ((int) std::floor (0.025 * sampleRate));
+    for (auto* ramp : { &brightness, &air, &dynamics, &tension })
+        ramp->setRampLength ((int) std::floor (0.035 * sampleRate));
+
+    normaliserFalling = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRate));
+    normaliserRising = 1.0f - std::exp (-1.0f / (0.12f * (float) sampleRate));
+}
+
+void VorlaneEngine::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice.clear();
+
+    noteCounter = 0;
+    pitchBend = 0.0f;
+    levelNormaliser = 1.0f;
+    outputGain.reset (1.0f);
+
+    for (auto* ramp : { &brightness, &air, &dynamics, &tension })
+        ramp->reset (0.5f);
+}
+
+void VorlaneEngine::setSmoothedTargets (float newOutputGain, float newBrightness, float newAir, float newDynamics,
+                                        float newTension) noexcept
+{
+    outputGain.setTarget (newOutputGain);
+    brightness.setTarget (newBrightness);
+    air.setTarget (newAir);
+    dynamics.setTarget (newDynamics);
+    tension.setTarget (newTension);
+}
+
+int VorlaneEngine::getNumActiveVoices() const noexcept
+{
+    int count = 0;
+
+    for (const auto& voice : voices)
+        count += voice.active ? 1 : 0;
+
+    return count;
+}
+
+float VorlaneEngine::drawUniform() noexcept
+{
+    const auto bits = (uint32_t) random.nextInt();
+    return std::min ((float) bits * (1.0f / 4294967296.0f), 0.9999999f);
+}
+
+//==============================================================================
+void VorlaneEngine::handleMidiMessage (const juce::MidiMessage& message, const VorlaneEngineParameters& record) noexcept
+{
+    handleMidiMessage (message.getRawData(), message.getRawDataSize(), record);
+}
+
+void VorlaneEngine::handleMidiMessage (const uint8_t* data, int numBytes, const VorlaneEngineParameters& record) noexcept
+{
+    if (data == nullptr || numBytes < 1)
+        return;
+
+    const auto status = data[0];
+    if (status < 0x80 || status >= 0xf0)
+        return;
+
+    const auto type = status & 0xf0;
+    const auto channel = (status & 0x0f) + 1;
+    const int data1 = numBytes > 1 ? data[1] & 0x7f : 0;
+    const int data2 = numBytes > 2 ? data[2] & 0x7f : 0;
+
+    switch (type)
+    {
+        case 0x90:
+            if (numBytes < 3)
+                return;
+            if (data2 > 0)
+                noteOn (data1, channel, (float) data2 / 127.0f, record);
+            else
+                noteOff (data1, channel);
+            break;
+
+        case 0x80:
+            if (numBytes >= 2)
+                noteOff (data1, channel);
+            break;
+
+        case 0xb0:
+            if (numBytes >= 3)
+                handleController (data1, data2);
+            break;
+
+        case 0xe0:
+            if (numBytes >= 3)
+            {
+                const auto bend = (float) ((data2 * 128 + data1) - 8192) / 8192.0f * maxPitchBendSemitones;
+                pitchBend = clampTo (bend, -maxPitchBendSemitones, maxPitchBendSemitones);
+            }
+            break;
+
+        default:
+            break;
+    }
+}
+
+int VorlaneEngine::chooseVoice (int cap) const noexcept
+{
+    for (int i = 0; i < cap; ++i)
+        if (! voices[(size_t) i].active)
+            return i;
+
+    // Steal: a releasing voice first (the quietest), otherwise the oldest.
+    int quietestReleasing = -1;
+    for (int i = 0; i < cap; ++i)
+    {
+        const auto& voice = voices[(size_t) i];
+        if (voice.ampEnvState == Voice::release
+            && (quietestReleasing < 0 || voice.ampEnvLevel < voices[(size_t) quietestReleasing].ampEnvLevel))
+            quietestReleasing = i;
+    }
+
+    if (quietestReleasing >= 0)
+        return quietestReleasing;
+
+    int oldest = 0;
+    for (int i = 1; i < cap; ++i)
+        if (voices[(size_t) i].startOrder < voices[(size_t) oldest].startOrder)
+            oldest = i;
+
+    return oldest;
+}
+
+void VorlaneEngine::noteOn (int note, int channel, float velocity, const VorlaneEngineParameters& record) noexcept
+{
+    const auto mode = clampTo (record.performanceMode, 0, 3);
+    const auto cap = clampTo (performanceVoiceCaps[mode], 1, numVoices);
+    auto& voice = voices[(size_t) chooseVoice (cap)];
+
+    ++noteCounter;
+    const auto stolen = voice.active;
+
+    voice.startNote (note, channel, velocity, noteCounter, record);
+    voice.stealFadeCount = stolen ? Voice::stealFadeLength : 0;
+    for (int c = 0; c < 2; ++c)
+        voice.stealFadeValue[c] = stolen ? voice.lastOutput[c] : 0.0f;
+
+    // Seat values from the generator, in a fixed order.
+    voice.tremoloPhase = drawUniform();
+    voice.motionPhase = drawUniform();
+
+    const auto cohesion = clamp01 (record.ensembleCohesion);
+    const auto cohesionScale = clampTo (1.0f + (0.72f - cohesion) * 0.2f, 0.78f, 1.08f);
+    const auto divergence = record.ensemblePhaseDivergence < 0.0f ? 0.0f
+                                                                  : std::pow (std::min (record.ensemblePhaseDivergence, 1.0f), 0.82f);
+    const auto spreadAmount = clamp01 (cohesionScale * divergence);
+
+    for (size_t i = 0; i < (size_t) Voice::maxPlayers; ++i)
+    {
+        const auto r1 = drawUniform();
+        const auto r2 = drawUniform();
+        const auto r3 = drawUniform();
+        const auto seat = ((float) i - 3.5f) / 3.5f;
+
+        voice.playerPhase[i] = frac ((1.0f - spreadAmount) * 0.5f + r1 * spreadAmount);
+        voice.seatDetune[i] = seat * 9.0f + (2.0f * r2 - 1.0f) * 1.7f;
+        voice.seatPan[i] = clamp01 (seat * 0.43f + 0.5f);
+        voice.panTarget[i] = voice.seatPan[i];
+        voice.seatLevel[i] = 0.88f + r3 * 0.22f;
+    }
+
+    voice.computePlayerHashes();
+    voice.updateForBlock (record, sampleRate, 0.0f);
+    voice.transientGain *= voice.retriggerAccent;
+}
+
+void VorlaneEngine::noteOff (int note, int channel) noexcept
+{
+    for (auto& voice : voices)
+    {
+        if (voice.active && voice.note == note && voice.channel == channel)
+        {
+            voice.keyDown = false;
+            voice.beginRelease();
+        }
+    }
+}
+
+void VorlaneEngine::handleController (int controller, int value) noexcept
+{
+    switch (controller)
+    {
+        case 120: // all sound off
+            for (auto& voice : voices)
+                voice.clear();
+            break;
+
+        case 123: // all notes off
+            for (auto& voice : voices)
+            {
+                if (voice.active)
+                {
+                    voice.keyDown = false;
+                    voice.beginRelease();
+                }
+            }
+            break;
+
+        case 64: // sustain pedal: lifting it releases keys already up
+            if (value <= 63)
+                for (auto& voice : voices)
+                    if (voice.active && ! voice.keyDown)
+                        voice.beginRelease();
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                 const VorlaneEngineParameters& record) noexcept
+{
+    if (numSamples <= 0 || buffer.getNumChannels() < 1)
+        return;
+
+    numSamples = std::min (numSamples, buffer.getNumSamples() - startSample);
+    if (numSamples <= 0 || startSample < 0)
+        return;
+
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.updateForBlock (record, sampleRate, pitchBend);
+
+    auto* left = buffer.getWritePointer (0, startSample);
+    auto* right = (numChannels == 2 && buffer.getNumChannels() > 1) ? buffer.getWritePointer (1, startSample) : nullptr;
+
+    for (int sample = 0; sample < numSamples; ++sample)
+    {
+        float sumLeft = 0.0f, sumRight = 0.0f, power = 0.0f;
+
+        for (auto& voice : voices)
+        {
+            if (! voice.active)
+                continue;
+
+            if (! voice.advanceAmplitudeEnvelope())
+            {
+                voice.clear();
+                continue;
+            }
+
+            float voiceLeft, voiceRight;
+            voice.renderSample (sineTable, random, voiceLeft, voiceRight);
+
+            // A stolen voice fades out what it was playing over 64 samples.
+            if (voice.stealFadeCount > 0)
+            {
+                const auto fade = (float) voice.stealFadeCount / (float) Voice::stealFadeLength;
+                voiceLeft += voice.stealFadeValue[0] * fade;
+                voiceRight += voice.stealFadeValue[1] * fade;
+                --voice.stealFadeCount;
+            }
+
+            voice.lastOutput[0] = voiceLeft;
+            voice.lastOutput[1] = voiceRight;
+            sumLeft += voiceLeft;
+            sumRight += voiceRight;
+            power += voice.ampLevel * voice.ampLevel;
+        }
+
+        const auto normaliserTarget = power > 1.0f ? 1.0f / std::sqrt (1.0f + 0.7f * (power - 1.0f)) : 1.0f;
+        const auto coefficient = normaliserTarget < levelNormaliser ? normaliserFalling : normaliserRising;
+        levelNormaliser += (normaliserTarget - levelNormaliser) * coefficient;
+
+        const auto gain = outputGain.advance();
+        const auto brightnessNow = brightness.advance();
+        const auto airNow = air.advance();
+        const auto dynamicsNow = dynamics.advance();
+        const auto tensionNow = tension.advance();
+
+        const auto master = levelNormaliser * (0.58f + 0.52f * dynamicsNow)
+                            * (0.9f + 0.07f * brightnessNow + 0.05f * airNow - 0.025f * tensionNow);
+        const auto drive = saturationDrive * master;
+        const auto outLeft = std::tanh (drive * sumLeft) * saturationMakeUp * gain;
+        const auto outRight = std::tanh (drive * sumRight) * saturationMakeUp * gain;
+
+        if (right != nullptr)
+        {
+            left[sample] += outLeft;
+            right[sample] += outRight;
+        }
+        else
+        {
+            left[sample] += (outLeft + outRight) * 0.5f;
+        }
+    }
+}

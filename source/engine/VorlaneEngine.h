@@ -1,0 +1,76 @@
+#pragma once
+
+#include "LinearRamp.h"
+#include "SineTable.h"
+#include "VorlaneEngineParameters.h"
+#include "VorlaneVoice.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+
+// The polyphonic voice engine: a fixed pool of 24 voices, note handling and
+// voice stealing, and the master stage (polyphony normaliser, tone macros,
+// output gain and soft saturation). It renders into a buffer between MIDI
+// events and allocates, locks and frees nothing while doing so.
+class VorlaneEngine
+{
+public:
+    using Voice = VorlaneVoice;
+
+    static constexpr int numVoices = 24;
+    static constexpr int performanceVoiceCaps[4] = { 24, 20, 16, 12 };
+
+    VorlaneEngine();
+
+    // Fixes the sample rate (at least 8000 Hz) and the channel count (1 or 2)
+    // and derives the ramp lengths and normaliser coefficients from the rate.
+    void prepare (double sampleRate, int numChannels) noexcept;
+
+    // Silences every voice and puts the smoothed values at rest.
+    void reset() noexcept;
+
+    void setRandomSeed (int64_t seed) noexcept { random.setSeed (seed); }
+
+    // New targets for the five smoothed master values (once per block).
+    void setSmoothedTargets (float outputGain, float brightness, float air, float dynamics, float tension) noexcept;
+
+    // Applies one raw MIDI message (status byte first).
+    void handleMidiMessage (const uint8_t* data, int numBytes, const VorlaneEngineParameters& record) noexcept;
+    void handleMidiMessage (const juce::MidiMessage& message, const VorlaneEngineParameters& record) noexcept;
+
+    // Renders `numSamples` samples from `startSample` on and adds them to the buffer.
+    void renderRange (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                      const VorlaneEngineParameters& record) noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+    float getPitchBend() const noexcept { return pitchBend; }
+    uint64_t getNoteCounter() const noexcept { return noteCounter; }
+    float getLevelNormaliser() const noexcept { return levelNormaliser; }
+    const LinearRamp& getOutputGain() const noexcept { return outputGain; }
+    const LinearRamp& getBrightness() const noexcept { return brightness; }
+    const Voice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
+    int getNumActiveVoices() const noexcept;
+    const SineTable& getSineTable() const noexcept { return sineTable; }
+
+private:
+    void noteOn (int note, int channel, float velocity, const VorlaneEngineParameters& record) noexcept;
+    void noteOff (int note, int channel) noexcept;
+    void handleController (int controller, int value) noexcept;
+    int chooseVoice (int cap) const noexcept;
+    float drawUniform() noexcept;
+
+    std::array<Voice, numVoices> voices;
+    SineTable sineTable;
+    juce::Random random;
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    uint64_t noteCounter = 0;
+    float pitchBend = 0.0f;
+    float levelNormaliser = 1.0f;
+    float normaliserFalling = 0.0f;
+    float normaliserRising = 0.0f;
+    LinearRamp outputGain, brightness, air, dynamics, tension;
+};

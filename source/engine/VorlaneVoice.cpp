@@ -1,0 +1,1043 @@
+#include "VorlaneVoice.h"
+
+#include "VorlaneDspMath.h"
+
+#include <juce_core/juce_core.h>
+
+using namespace vorlane;
+
+namespace
+{
+// Character tables of the macro controls, indexed by gesture, field, core or
+// performance mode.
+constexpr int corePlayers[7] = { 1, 3, 5, 8, 6, 5, 7 };
+constexpr int performanceCaps[4] = { 8, 6, 4, 2 };
+constexpr float gestureAttackSeconds[7] = { 0.18f, 0.085f, 0.025f, 0.04f, 0.45f, 0.004f, 0.065f };
+constexpr float gestureReleaseScale[7] = { 1.25f, 1.05f, 0.8f, 0.82f, 1.4f, 0.62f, 1.0f };
+constexpr float gestureTextureProfile[7] = { 0.34f, 1.0f, 0.42f, 0.66f, 0.48f, 0.38f, 0.76f };
+constexpr float gesturePulse[7] = { 0.0f, 0.025f, 0.48f, 0.72f, 0.08f, 0.0f, 0.28f };
+constexpr float fieldSpread[7] = { 0.1f, 0.34f, 0.6f, 0.76f, 0.88f, 0.96f, 1.0f };
+constexpr float fieldMotion[7] = { 0.0f, 0.02f, 0.06f, 0.11f, 0.22f, 0.34f, 0.48f };
+
+// ln(2e-5): every release falls from 1 to the end threshold in its time.
+constexpr float releaseLogRange = 10.8197784f;
+constexpr float envelopeEndLevel = 2.0e-5f;
+
+// Time constants of the gesture, body and spectral envelopes.
+struct EnvelopeTimeScale
+{
+    float attack, decay, release, longBase, longSpan;
+};
+
+constexpr EnvelopeTimeScale gestureEnvelopeScale { 4.0f, 8.0f, 12.0f, 12.001f, 17.999f };
+constexpr EnvelopeTimeScale bodyEnvelopeScale { 8.0f, 12.0f, 18.0f, 18.001f, 26.999f };
+constexpr EnvelopeTimeScale spectralEnvelopeScale { 6.0f, 10.0f, 15.0f, 15.001f, 22.499f };
+
+// Filter model constants: drive gain and resonance-to-damping scale.
+constexpr float filterDriveScale[3] = { 3.0f, 6.0f, 4.2f };
+constexpr float filterResonanceScale[3] = { 1.66f, 1.92f, 1.78f };
+
+float releaseFactorFor (float seconds, float sr) noexcept
+{
+    return std::exp (-releaseLogRange / std::max (1.0f, seconds * sr));
+}
+
+float decayStepFor (float sustainLevel, float seconds, float sr) noexcept
+{
+    return (sustainLevel < 0.99999f && seconds > 0.0f) ? (1.0f - sustainLevel) / std::max (1.0f, seconds * sr) : 0.0f;
+}
+
+VorlaneVoice::EnvelopeCoefficients motionEnvelopeCoefficients (float attackField, float decayField, float sustainField,
+                                                               float releaseField, const EnvelopeTimeScale& scale,
+                                                               float sr) noexcept
+{
+    VorlaneVoice::EnvelopeCoefficients c;
+
+    const auto a = clamp01 (attackField);
+    const auto attackTime = a > 1.0e-6f ? scale.attack * a * a + 0.001f : 0.0f;
+    c.attackStep = attackTime > 0.0f ? 1.0f / std::max (1.0f, attackTime * sr) : 1.0f;
+
+    const auto d = clamp01 (decayField);
+    const auto decayTime = d > 1.0e-6f ? scale.decay * d * d + 0.001f : 0.0f;
+    c.sustainLevel = clamp01 (sustainField);
+    c.decayStep = decayStepFor (c.sustainLevel, decayTime, sr);
+
+    const auto r = clampTo (releaseField, 0.0f, 1.5f);
+    float releaseTime = 0.0f;
+
+    if (r > 1.0f)
+    {
+        const auto over = 2.0f * (r - 1.0f);
+        releaseTime = scale.longBase + scale.longSpan * over * over;
+    }
+    else if (r > 1.0e-6f)
+    {
+        releaseTime = scale.release * r * r + 0.001f;
+    }
+
+    c.releaseFactor = releaseTime > 0.0f ? releaseFactorFor (releaseTime, sr) : 0.0f;
+    return c;
+}
+
+// Curve exponent 2^((0.5 − curve)·2): 2 at curve 0, 1 at 0.5, 0.5 at 1.
+float curveExponentFor (float curve) noexcept
+{
+    return std::exp2 ((0.5f - curve) * 2.0f);
+}
+
+float shapeByCurve (float level, float curve, float exponent) noexcept
+{
+    return std::abs (curve - 0.5f) < 1.0e-6f ? level : std::pow (clamp01 (level), exponent);
+}
+
+// Half-band hash h(x) = frac(sin(x)·43758.5469), in single precision.
+float hash01 (float x) noexcept
+{
+    return frac (std::sin (x) * 43758.5469f);
+}
+
+float nearFarWeight (float hashF, float nearFar, float stereoDepth) noexcept
+{
+    return clampTo (1.0f + (0.5f - hashF) * 2.0f * (nearFar - 0.5f) * 0.42f - 0.34f * hashF * (stereoDepth - 0.42f),
+                    0.54f, 1.46f);
+}
+
+float envelopeModulation (const float level, const bool active, const float depth) noexcept
+{
+    if (! active)
+        return 1.0f;
+
+    const auto bipolar = 2.0f * clamp01 (level) - 1.0f;
+    return clampTo (1.0f + bipolar * depth, 0.12f, 1.88f);
+}
+
+float uniformDraw (juce::Random& random) noexcept
+{
+    const auto bits = (uint32_t) random.nextInt();
+    return std::min ((float) bits * (1.0f / 4294967296.0f), 0.9999999f);
+}
+
+float wrapPhase (float phase) noexcept
+{
+    return phase >= 1.0f ? phase - std::floor (phase) : phase;
+}
+} // namespace
+
+//==============================================================================
+bool VorlaneVoice::stepEnvelope (float& level, int& state, const EnvelopeCoefficients& c) noexcept
+{
+    switch (state)
+    {
+        case attack:
+            level += c.attackStep;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                state = (c.sustainLevel < 0.99999f && c.decayStep > 0.0f) ? decay : sustain;
+            }
+            return false;
+
+        case decay:
+            level -= c.decayStep;
+            if (level <= c.sustainLevel)
+            {
+                level = c.sustainLevel;
+                state = sustain;
+            }
+            return false;
+
+        case release:
+            level *= c.releaseFactor;
+            if (level < envelopeEndLevel)
+            {
+                level = 0.0f;
+                state = idle;
+                return true;
+            }
+            return false;
+
+        case idle:
+        case sustain:
+        default:
+            return false;
+    }
+}
+
+VorlaneVoice::VorlaneVoice() noexcept
+{
+    centringOffset.fill (0.0f);
+    leftNormaliser.fill (1.0f);
+    rightNormaliser.fill (1.0f);
+}
+
+void VorlaneVoice::clearFilterStates() noexcept
+{
+    for (auto& state : filterStates)
+        state = {};
+
+    for (int c = 0; c < 2; ++c)
+        lowFocusState[c] = airState[c] = 0.0f;
+}
+
+void VorlaneVoice::clear() noexcept
+{
+    active = false;
+    keyDown = false;
+    note = -1;
+    ampEnvLevel = 0.0f;
+    ampEnvState = idle;
+    gestureEnvelope.clear();
+    bodyEnvelope.clear();
+    spectralEnvelope.clear();
+    filterEnvelope.clear();
+    ampLevel = 0.0f;
+    transientGain = 0.0f;
+    samplesSinceStart = 0;
+    samplesSinceRelease = 0;
+
+    for (int c = 0; c < 2; ++c)
+        lastOutput[c] = stealFadeValue[c] = 0.0f;
+
+    stealFadeCount = 0;
+    clearFilterStates();
+    configurationKey = -1;
+    smoothingInitialised = false;
+}
+
+void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocity, uint64_t order,
+                              const VorlaneEngineParameters& record) noexcept
+{
+    active = true;
+    keyDown = true;
+    note = noteNumber;
+    channel = midiChannel;
+    velocity = std::min (noteVelocity, 1.0f);
+    startOrder = order;
+    ampEnvLevel = 0.0f;
+    ampLevel = 0.0f;
+    transientGain = 1.0f;
+    ampEnvState = attack;
+    gestureEnvelope.start();
+    bodyEnvelope.start();
+    spectralEnvelope.start();
+    filterEnvelope.start();
+    samplesSinceStart = 0;
+    samplesSinceRelease = 0;
+    noiseFast = noiseSlow = 0.0f;
+    toneState[0] = toneState[1] = 0.0f;
+
+    enableTarget[0] = record.filter1Enabled ? 1.0f : 0.0f;
+    enableTarget[1] = record.filter2Enabled ? 1.0f : 0.0f;
+    enableGain[0] = enableGain[1] = 0.0f;
+    clearFilterStates();
+    configurationKey = -1;
+    smoothingInitialised = false;
+
+    centringOffset.fill (0.0f);
+    leftNormaliser.fill (1.0f);
+    rightNormaliser.fill (1.0f);
+}
+
+void VorlaneVoice::beginRelease() noexcept
+{
+    if (ampEnvState != idle)
+    {
+        ampEnvState = EnvelopeState::release;
+        samplesSinceRelease = 0;
+    }
+
+    gestureEnvelope.beginRelease();
+    bodyEnvelope.beginRelease();
+    spectralEnvelope.beginRelease();
+    filterEnvelope.beginRelease();
+}
+
+void VorlaneVoice::computePlayerHashes() noexcept
+{
+    const auto n = (float) (startOrder % 997u);
+
+    for (int k = 0; k < maxPlayers; ++k)
+    {
+        const auto base = (float) (note + 1) * 12.9898f + 78.233f * (float) (k + 1) + n * 0.037f;
+        const auto i = (size_t) k;
+        hashA[i] = 2.0f * hash01 (base + 0.13f) - 1.0f;
+        hashB[i] = 2.0f * hash01 (base + 1.71f) - 1.0f;
+        hashC[i] = 2.0f * hash01 (base + 3.29f) - 1.0f;
+        hashD[i] = 2.0f * hash01 (base + 4.87f) - 1.0f;
+        hashE[i] = 2.0f * hash01 (base + 6.43f) - 1.0f;
+        hashF[i] = hash01 (base + 8.03f);
+    }
+}
+
+//==============================================================================
+void VorlaneVoice::updateForBlock (const VorlaneEngineParameters& record, double sampleRate,
+                                   float pitchBendSemitones) noexcept
+{
+    const auto sr = (float) sampleRate;
+    sampleRateValue = sr;
+    pitchBend = pitchBendSemitones;
+
+    gestureIndex = clampTo (roundHalfEven (clamp01 (record.mainGesture) * 6.0f), 0, 6);
+    fieldIndex = clampTo (roundHalfEven (clamp01 (record.mainField) * 6.0f), 0, 6);
+    coreIndex = clampTo (roundHalfEven (record.mainEnsembleCore), 0, 6);
+
+    updateEnsembleAndPartials (record, sr);
+    updatePanLayout (record);
+    updateEnvelopes (record, sr);
+    updateFilterSetup (record, sr);
+
+    smoothingCoefficient = 1.0f - std::exp (-1.0f / std::max (1.0f, 0.018f * sr));
+
+    if (! smoothingInitialised)
+    {
+        smoothed = smoothedTarget;
+        smoothingInitialised = true;
+    }
+}
+
+void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, float sr) noexcept
+{
+    const auto mode = clampTo (r.performanceMode, 0, 3);
+
+    // Ensemble variations
+    const auto cohesion = clamp01 (r.ensembleCohesion);
+    const auto humanize = clamp01 (r.gestureHumanize);
+    timingVariation = clamp01 (r.ensembleTimingDivergence + 0.44f * humanize) * (1.0f - 0.46f * cohesion);
+    bowVariation = clamp01 (r.ensembleBowVariation) * (1.0f - 0.42f * cohesion);
+    const auto toneVariation = clamp01 (r.ensembleToneVariation) * (1.0f - 0.48f * cohesion);
+    const auto resonanceVariation = clamp01 (r.ensembleResonanceVariation) * (1.0f - 0.44f * cohesion);
+    const auto sectionMotion = clamp01 (r.ensembleSectionMotion);
+    const auto sectionWeight = clamp01 (r.ensembleSectionWeight);
+    const auto stereoDepth = clamp01 (r.ensembleStereoDepth);
+
+    // Gesture values
+    const auto bowPressure = (clamp01 (r.gestureBowPressure) * 0.84f + 0.72f) / 1.0056f;
+    const auto bowSpeed = clamp01 (r.gestureBowSpeed);
+    const auto contact = clamp01 (r.gestureContactPosition);
+    const auto rosin = clamp01 (r.gestureRosin);
+    const auto friction = clamp01 (r.gestureFriction);
+    const auto bowNoise = clamp01 (r.gestureBowNoise);
+    const auto attackTransient = (clamp01 (r.gestureAttackTransient) * 1.85f + 0.35f) / 0.9975f;
+    const auto tremoloRate = clamp01 (r.gestureTremoloRate) * 0.9f + 0.55f;
+    const auto tremoloDepthMapped = clamp01 (r.gestureTremoloDepth) * 1.1f + 0.45f;
+    const auto pulse = clamp01 (r.gesturePulseShape);
+    const auto scrape = clamp01 (r.gestureScrape);
+    const auto harmonicExcitation = clamp01 (r.gestureHarmonicExcitation) * 0.9f + 0.55f;
+    const auto gestureEdge = clamp01 (r.gestureEdge);
+    const auto gestureGrain = clamp01 (r.gestureGrain);
+    const auto bodySend = clamp01 (r.gestureBodySend) * 0.84f + 0.58f;
+    const auto gestureDamping = clamp01 (r.gestureDamping);
+    const auto weight = clamp01 (r.gestureWeight) * 0.7f + 0.65f;
+    const auto motion = clamp01 (r.gestureMotion) * 0.9f + 0.55f;
+    const auto velocitySensitivity = clamp01 ((r.envAmpVelocity - 0.5f) * 0.7f + r.gestureVelocity);
+
+    retriggerAccent = clamp01 (r.gestureRetrigger) * 1.36f + 0.32f;
+    pulseBlend = 2.0f * std::abs (pulse - 0.5f);
+    pulseDrive = 1.0f + 14.0f * std::abs (pulse - 0.5f);
+    pulseNormaliser = 1.0f / std::tanh (pulseDrive);
+    swellDepth = clamp01 (r.gestureSwellDepth);
+    bowSpeedValue = bowSpeed;
+    bowPressureValue = bowPressure;
+    gestureEdgeValue = gestureEdge;
+
+    // Shape values
+    fundamentalGain = (clamp01 (r.shapeFundamental) - 0.5f) * 1.1f + 1.0f;
+    const auto even = (clamp01 (r.shapeEvenHarmonics) - 0.5f) * 1.25f + 1.0f;
+    const auto odd = (clamp01 (r.shapeOddHarmonics) - 0.5f) * 1.35f + 1.0f;
+    const auto tilt = (clamp01 (r.shapeSpectralTilt) - 0.5f) * 2.0f;
+    const auto inharmonicity = clamp01 (r.shapeInharmonicity);
+    const auto focus = clamp01 (r.shapeHarmonicFocus);
+    const auto bodyDensity = (clamp01 (r.shapeBodyDensity) - 0.5f) * 0.64f + 1.0f;
+    const auto edgeTarget = clamp01 (r.shapeEdge);
+    const auto shimmer = clamp01 (r.shapeShimmer);
+    const auto breath = clamp01 (r.shapeBreath);
+    const auto frost = clamp01 (r.shapeFrost);
+    const auto shapeDamping = clamp01 (r.shapeDamping);
+    const auto drive = clamp01 (r.shapeDrive);
+
+    tiltValue = tilt;
+    inharmonicitySquared = inharmonicity * inharmonicity;
+    bodyWeightValue = (clamp01 (r.shapeBodyWeight) - 0.5f) * 0.78f + 1.0f;
+    cavityGain = clamp01 (r.shapeCavity);
+    airLayerValue = clampTo ((clamp01 (r.shapeAirLayer) - 0.5f) * 1.7f + 1.0f, 0.15f, 1.95f);
+    shimmerGain = shimmer;
+    frostGain = frost;
+    breathPower = std::pow (breath, 1.35f);
+    driveGain = drive > 1.0e-6f ? 1.0f + 4.2f * drive : 0.0f;
+    driveNormaliser = drive > 1.0e-6f ? 1.0f / std::tanh (driveGain) : 1.0f;
+
+    smoothedTarget.wood = clamp01 (r.shapeWood);
+    smoothedTarget.glass = clamp01 (r.shapeGlass);
+    smoothedTarget.metal = clamp01 (r.shapeMetal);
+    smoothedTarget.crystal = clamp01 (r.shapeCrystal);
+    smoothedTarget.grain = clamp01 (r.shapeGrain);
+    smoothedTarget.edge = edgeTarget;
+
+    // Layer gains
+    layer1 = clampTo (r.ensembleLayer1Mix / 0.82f, 0.0f, 2.0f);
+    layer2 = clampTo (r.ensembleLayer2Mix / 0.48f, 0.0f, 2.25f);
+    layer3 = clampTo (r.ensembleLayer3Mix / 0.22f, 0.0f, 3.0f);
+    subOctaveGain = 0.42f * clamp01 (-r.ensembleOctaveDistribution);
+    upperOctaveGain = 0.34f * clamp01 (r.ensembleOctaveDistribution);
+
+    // Players
+    const auto density = clamp01 ((r.ensembleSectionSize - 0.66f) * 0.65f + r.macroDensity);
+    const auto extraPlayers = roundHalfEven ((float) (corePlayers[coreIndex] - 1) * density);
+    playerCount = extraPlayers < 0 ? 1 : std::min (extraPlayers + 1, performanceCaps[mode]);
+
+    // Pitch and detune
+    const auto fieldSpreadValue = fieldSpread[fieldIndex];
+    const auto f0 = 440.0f * std::exp2 ((float) (note - 69) / 12.0f) * std::exp2 (pitchBend / 12.0f);
+    detuneScale = (0.18f + 1.38f * r.macroSpread) * (0.82f + 0.45f * fieldSpreadValue)
+                  * (1.0f + 0.75f * (r.ensembleRegisterSpread - 0.45f) * std::min (1.0f, std::abs ((float) (note - 60)) / 36.0f))
+                  * (1.0f + 0.55f * (0.72f - cohesion)) * (r.ensembleControlledDetune + 0.66f);
+
+    for (size_t i = 0; i < (size_t) maxPlayers; ++i)
+        phaseIncrement[i] = clampTo (f0 * std::exp2 (seatDetune[i] * detuneScale / 1200.0f) / sr, 0.0f, 0.45f);
+
+    // Motion and tremolo
+    const auto sectionMotionScale = (0.65f + 1.59f * sectionMotion) / 0.9998f;
+    motionDepth = (0.2f + 0.8f * r.macroSpread) * fieldMotion[fieldIndex] * sectionMotionScale
+                  * (0.65f + 0.83f * stereoDepth) / 0.9986f * motion;
+    motionIncrement = (0.035f + 0.11f * (float) fieldIndex / 6.0f) * sectionMotionScale / sr;
+
+    float tensionRate;
+    if (gestureIndex == 2)
+        tensionRate = 2.2f + 3.0f * r.macroTension;
+    else if (gestureIndex == 3)
+        tensionRate = 6.4f + 3.6f * r.macroTension;
+    else
+        tensionRate = 0.45f + 0.75f * r.macroTension;
+
+    tremoloIncrement = tremoloRate * tensionRate / sr;
+    tremoloDepth = clampTo (gesturePulse[gestureIndex] * tremoloDepthMapped, 0.0f, 0.98f);
+
+    // Partial gains
+    const auto b = clamp01 (r.macroBrightness);
+    const auto a = clamp01 (r.macroAir);
+    const auto tension = clamp01 (r.macroTension);
+    const auto r0 = (0.88f + 0.34f * rosin) / 0.999f;
+    const auto r1 = (0.9f + 0.3f * friction) / 0.96f;
+
+    smoothedTarget.secondPartial = bodyDensity * (1.0f + 0.28f * tilt + 0.7f * (focus - 0.5f)) * even
+                                   * (0.88f + 0.12f * r0) * (0.82f + 0.36f * bowSpeed) * (0.55f + 0.45f * bowPressure)
+                                   * bodySend * harmonicExcitation * (0.05f + 0.26f * b + 0.1f * tension)
+                                   * (1.0f + 0.44f * (contact - 0.5f));
+    smoothedTarget.thirdPartial = (1.0f - 0.72f * (shapeDamping - 0.5f)) * (1.0f + 0.48f * tilt - 0.48f * (focus - 0.5f))
+                                  * odd * (0.84f + 0.1f * r0 + 0.06f * r1) * (0.84f + 0.16f * (0.82f + 0.36f * bowSpeed))
+                                  * (0.45f + 0.55f * bowPressure) * (1.0f - 0.42f * (gestureDamping - 0.5f))
+                                  * harmonicExcitation * (0.015f + 0.115f * a + 0.045f * b + 0.07f * tension)
+                                  * (1.0f + 0.5f * (gestureEdge - 0.5f));
+
+    brightnessPartialGain = std::pow (b, 1.35f) * (0.02f * b + 0.01f);
+    const auto airLayerBoost = airLayerValue * (1.0f + 1.8f * std::max (0.0f, airLayerValue - 1.0f));
+    airPartialGain = airLayerBoost * (0.026f * a + 0.008f) * std::pow (a, 1.45f);
+
+    const auto texture = gestureTextureProfile[gestureIndex];
+    const auto bowNoiseCurve = std::pow (bowNoise, 1.85f);
+    bowNoiseAmount = bowPressure * 0.022f * texture * bowNoiseCurve * (0.7f + 0.45f * friction);
+    const auto grip = clampTo (0.76f + 0.24f * rosin + 0.22f * friction, 0.55f, 1.35f);
+    bowPartialAmount = bowPressure * texture * (0.046f * bowNoiseCurve + 0.0045f) * grip;
+    bowPartialMix = bowVariation * 0.036f * bowPressure + bowPartialAmount;
+
+    // Tone lowpass cutoff
+    const auto x = b + 0.25f * (gestureEdge - 0.5f) + 0.2f * (contact - 0.5f) + 0.16f * (bowSpeed - 0.5f)
+                   + 0.13f * (rosin - 0.35f) + 0.11f * (friction - 0.2f) - 0.22f * (gestureDamping - 0.5f)
+                   + 0.18f * tilt + 0.17f * (edgeTarget - 0.5f) + 0.12f * frost - 0.3f * (shapeDamping - 0.5f);
+    toneCutoffHz = x < 0.0f ? 500.0f : 500.0f + 17500.0f * std::pow (std::min (x, 1.0f), 1.6f);
+    smoothedTarget.toneCoefficient = 1.0f - std::exp (-twoPi * toneCutoffHz / sr);
+
+    // Register gain
+    const auto n = (float) note;
+    const auto lowW = clamp01 ((66.0f - n) / 24.0f);
+    const auto midW = clamp01 (1.0f - std::abs (n - 60.0f) / 30.0f);
+    const auto highW = clamp01 ((n - 54.0f) / 30.0f);
+    const auto weightSum = std::max (0.001f, lowW + midW + highW);
+    const auto body = (clamp01 (r.shapeLowBody) * lowW + clamp01 (r.shapeMidBody) * midW + clamp01 (r.shapeHighBody) * highW)
+                          / weightSum + 0.5f;
+    const auto section = (r.ensembleLowSection * lowW + r.ensembleMidSection * midW + r.ensembleHighSection * highW)
+                             / weightSum + 0.4f;
+    const auto reference = (0.55f * lowW + 0.72f * midW + 0.48f * highW) / weightSum + 0.4f;
+    registerGain = clampTo (section / reference * body * bodyWeightValue, 0.32f, 2.1f);
+
+    // Voice gain
+    const auto velocityCurve = std::pow (velocity, 0.74f + 0.55f * (0.5f - velocitySensitivity));
+    voiceGain = (velocityCurve * 0.78f + 0.22f) / std::sqrt ((float) std::max (1, playerCount))
+                * (0.88f + 0.035f * (float) coreIndex) * 0.19f * registerGain * (0.76f + 0.48f * sectionWeight) / 1.0384f
+                * weight;
+
+    // Per-sample constants of the player bank, noise layer and tremolo.
+    const auto tensionSpread = tension * 0.018f;
+    const auto contactShift = (contact - 0.5f) * 0.052f;
+
+    for (int i = 0; i < maxPlayers; ++i)
+    {
+        const auto index = (size_t) i;
+        const auto seatShift = ((float) i / (float) std::max (1, playerCount - 1) - 0.5f) * tensionSpread;
+        const auto resonanceShift = hashD[index] * resonanceVariation * 0.068f;
+        auto& p = partials[index];
+        p.secondRatio = 2.0f + seatShift + resonanceShift + contactShift + (0.012f + 0.004f * (float) i) * inharmonicitySquared;
+        p.thirdRatio = 3.0f + 1.7f * seatShift - 0.75f * resonanceShift + 1.7f * contactShift
+                       + (0.031f + 0.006f * (float) i) * inharmonicitySquared;
+        p.toneVariation = 1.0f + toneVariation * hashC[index] * 0.3f;
+        p.weight = nearFarWeight (hashF[index], clamp01 (r.ensembleNearFarBalance), stereoDepth);
+    }
+
+    woodTiltScale = 0.12f * (1.18f - 0.12f * tilt);
+    scrapeAmount = scrape;
+    scrapeGain = scrape * (0.026f + 0.064f * friction);
+    scrapeRatioBase = 10.0f + 8.0f * gestureEdge;
+    scrapeOffsetRate = 2.0f + 3.0f * bowSpeed;
+    gestureGrainAmount = gestureGrain;
+    gestureGrainGain = gestureGrain * (0.018f + 0.04f * gestureEdge);
+
+    const auto transientGestureScale = gestureIndex == 5 ? 0.22f : (gestureIndex == 6 ? 0.1f : 0.035f);
+    transientScale = transientGestureScale * attackTransient * (0.82f + 0.36f * gestureEdge);
+
+    noiseFastCoefficient = 0.055f + 0.095f * bowSpeed;
+    noiseSlowCoefficient = 0.006f + 0.012f * bowSpeed;
+    bowNoiseScale = bowNoiseAmount * (0.92f + 0.16f * bowVariation);
+    breathNoiseScale = airLayerValue * breathPower;
+
+    transientDecay = std::exp (-1.0f / std::max (1.0f, (0.82f + 0.36f * gestureDamping) * (0.012f + 0.1f * r.macroAttack) * sr));
+}
+
+void VorlaneVoice::updatePanLayout (const VorlaneEngineParameters& r) noexcept
+{
+    const auto cohesion = clamp01 (r.ensembleCohesion);
+    const auto humanize = clamp01 (r.gestureHumanize);
+    const auto width = clamp01 (r.gestureWidth) * 0.9f + 0.55f;
+
+    const auto c = clampTo (1.0f - 0.82f * r.ensembleCenterWeight, 0.18f, 1.45f);
+    const auto f = 0.28f + 0.9f * fieldSpread[fieldIndex];
+    const auto w = (0.55f + 0.65f * r.ensembleSectionWidth) * (0.6f + 0.6f * r.ensemblePlayerSpread) / 1.0139281f * width;
+    const auto s = clamp01 (0.34f * humanize + r.ensembleSeatRandomness) * (1.0f - 0.34f * cohesion);
+    const auto spread = c * f * w;
+
+    for (size_t i = 0; i < (size_t) maxPlayers; ++i)
+        panTarget[i] = clamp01 ((seatPan[i] - 0.5f) * spread + 0.5f + hashE[i] * s * 0.22f);
+
+    // Centring offset and left/right loudness normalisers for every count of
+    // sounding players, so that a thinning release keeps its centre and level.
+    for (int k = 1; k <= playerCount; ++k)
+    {
+        float weightSum = 0.0f, weightedPan = 0.0f;
+        float weights[maxPlayers] {};
+
+        for (int i = 0; i < k; ++i)
+        {
+            const auto index = (size_t) i;
+            weights[i] = partials[index].weight * seatLevel[index];
+            weightSum += weights[i];
+            weightedPan += weights[i] * panTarget[index];
+        }
+
+        float offset;
+        if (k == 1)
+            offset = 0.5f - panTarget[0];
+        else
+            offset = weightSum <= 1.0e-5f ? 0.0f : 0.5f - weightedPan / weightSum;
+
+        float energyLeft = 0.0f, energyRight = 0.0f;
+
+        for (int i = 0; i < k; ++i)
+        {
+            const auto p = clamp01 (panTarget[(size_t) i] + offset);
+            const auto left = std::sin ((1.0f - p) * halfPi);
+            const auto right = std::sin (p * halfPi);
+            const auto w2 = weights[i] * weights[i];
+            energyLeft += w2 * left * left;
+            energyRight += w2 * right * right;
+        }
+
+        const auto energy = (energyLeft + energyRight) * 0.5f;
+        const auto index = (size_t) k;
+        centringOffset[index] = offset;
+        leftNormaliser[index] = clampTo (std::sqrt (energy / std::max (1.0e-6f, energyLeft)), 0.8f, 1.25f);
+        rightNormaliser[index] = clampTo (std::sqrt (energy / std::max (1.0e-6f, energyRight)), 0.8f, 1.25f);
+    }
+}
+
+void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, float sr) noexcept
+{
+    // Amplitude envelope
+    const auto bloom = clamp01 (r.gestureBloomTime);
+    const auto attackTime = (r.macroAttack * r.macroAttack * 7.5f + 0.22f) * gestureAttackSeconds[gestureIndex]
+                            * (0.72f + 0.62f * bloom) / 0.999f;
+    const auto attackSeconds = attackTime < 0.002f ? 0.002f : std::min (attackTime, 4.0f);
+    ampCoefficients.attackStep = 1.0f / std::max (1.0f, attackSeconds * sr);
+
+    const auto d = clamp01 (r.envAmpDecay);
+    const auto decayTime = d > 1.0e-6f ? 8.0f * d * d + 0.001f : 0.0f;
+    ampCoefficients.sustainLevel = clamp01 (r.envAmpSustain);
+    ampCoefficients.decayStep = decayStepFor (ampCoefficients.sustainLevel, decayTime, sr);
+
+    const auto bodySend = clamp01 (r.gestureBodySend) * 0.84f + 0.58f;
+    const auto gestureDamping = clamp01 (r.gestureDamping);
+    auto bodyFactor = bodySend * (1.12f - 0.28f * gestureDamping) / 0.98f;
+    bodyFactor = bodyFactor < 0.55f ? 0.55f : std::min (bodyFactor, 1.65f);
+
+    const auto releaseMacro = clampTo (r.macroRelease, 0.0f, 1.5f);
+    const auto shortRelease = std::min (releaseMacro, 1.0f);
+    auto releaseSeconds = clampTo ((shortRelease * shortRelease * 7.6f + 0.08f) * gestureReleaseScale[gestureIndex] * bodyFactor,
+                                   0.035f, 12.0f);
+
+    if (releaseMacro > 1.0f)
+    {
+        const auto over = 2.0f * (releaseMacro - 1.0f);
+        releaseSeconds += over * over * (30.0f - releaseSeconds);
+    }
+
+    ampCoefficients.releaseFactor = releaseFactorFor (releaseSeconds, sr);
+    ampCurve = clamp01 (r.envAmpCurve);
+    ampCurveExponent = curveExponentFor (ampCurve);
+
+    // Gesture, body and spectral envelopes and their modulation depths
+    gestureEnvelope.coefficients = motionEnvelopeCoefficients (r.envGestureAttack, r.envGestureDecay, r.envGestureSustain,
+                                                               r.envGestureRelease, gestureEnvelopeScale, sr);
+    bodyEnvelope.coefficients = motionEnvelopeCoefficients (r.envBodyAttack, r.envBodyDecay, r.envBodySustain,
+                                                            r.envBodyRelease, bodyEnvelopeScale, sr);
+    spectralEnvelope.coefficients = motionEnvelopeCoefficients (r.envSpectralAttack, r.envSpectralDecay, r.envSpectralSustain,
+                                                                r.envSpectralRelease, spectralEnvelopeScale, sr);
+
+    auto modulatorFor = [this] (float amountField, float velocityField)
+    {
+        EnvelopeModulator m;
+        const auto amount = clampTo (amountField, -1.0f, 1.0f);
+        m.active = std::abs (amount) > 1.0e-5f;
+        const auto sensitivity = clamp01 (velocityField);
+        const auto v = clampTo (1.0f + 2.0f * (velocity - 0.5f) * (sensitivity - 0.5f), 0.35f, 1.65f);
+        m.depth = amount * v * 0.76f;
+        return m;
+    };
+
+    gestureModulator = modulatorFor (r.envGestureAmount, r.envGestureVelocity);
+    bodyModulator = modulatorFor (r.envBodyAmount, r.envBodyVelocity);
+    spectralModulator = modulatorFor (r.envSpectralAmount, r.envSpectralVelocity);
+
+    // Filter envelope, in seconds
+    const auto filterAttack = clampTo (r.filterEnvAttack, 0.001f, 10.0f);
+    const auto filterDecay = clampTo (r.filterEnvDecay, 0.001f, 20.0f);
+    const auto filterRelease = clampTo (r.filterEnvRelease, 0.001f, 45.0f);
+    auto& fc = filterEnvelope.coefficients;
+    fc.sustainLevel = clamp01 (r.filterEnvSustain);
+    fc.attackStep = 1.0f / std::max (1.0f, filterAttack * sr);
+    fc.decayStep = fc.sustainLevel < 0.99999f ? (1.0f - fc.sustainLevel) / std::max (1.0f, filterDecay * sr) : 0.0f;
+    fc.releaseFactor = releaseFactorFor (filterRelease, sr);
+    filterEnvelopeCurve = clamp01 (r.filterEnvCurve);
+    filterEnvelopeCurveExponent = curveExponentFor (filterEnvelopeCurve);
+}
+
+void VorlaneVoice::updateFilterSetup (const VorlaneEngineParameters& r, float sr) noexcept
+{
+    filterTarget[0] = { clampTo (r.filter1Cutoff, 20.0f, 20000.0f), clamp01 (r.filter1Resonance), clamp01 (r.filter1Drive) };
+    filterTarget[1] = { clampTo (r.filter2Cutoff, 20.0f, 20000.0f), clamp01 (r.filter2Resonance), clamp01 (r.filter2Drive) };
+    balanceTarget = clamp01 (r.filterBalance);
+    filterKeyTrack[0] = clamp01 (r.filter1KeyTrack);
+    filterKeyTrack[1] = clamp01 (r.filter2KeyTrack);
+    filterEnvAmount[0] = clampTo (r.filter1EnvAmount, -1.0f, 1.0f);
+    filterEnvAmount[1] = clampTo (r.filter2EnvAmount, -1.0f, 1.0f);
+
+    const auto velocityAmount = clamp01 (r.filter1Velocity);
+    const auto envelopeVelocity = clamp01 (r.filterEnvVelocity);
+    const auto formant = clampTo (r.filterFormantShift, -24.0f, 24.0f);
+    const auto airDamping = clamp01 (r.filterAirDamping);
+    const auto harmonicTracking = clampTo (r.filterHarmonicTracking, -1.0f, 1.0f);
+    filterLowFocus = clampTo (r.filterLowFocus, -1.0f, 1.0f);
+    filterStereo = clamp01 (r.filterStereo);
+    filterMotion = clamp01 (r.filterMotion);
+
+    filterRouting = clampTo (r.filterRouting, 0, 2);
+    filterModel[0] = clampTo (r.filter1Model, 0, 2);
+    filterModel[1] = clampTo (r.filter2Model, 0, 2);
+    filterMode[0] = clampTo (r.filter1Mode, 0, 3);
+    filterMode[1] = clampTo (r.filter2Mode, 0, 3);
+    filterSlope[0] = r.filter1Slope > 0 ? 1 : 0;
+    filterSlope[1] = r.filter2Slope > 0 ? 1 : 0;
+
+    enableTarget[0] = r.filter1Enabled ? 1.0f : 0.0f;
+    enableTarget[1] = r.filter2Enabled ? 1.0f : 0.0f;
+
+    // The offsets that stay fixed for the block: formant, harmonic tracking
+    // and velocity, in semitones.
+    const auto noteOffset = (float) (note - 60);
+    filterStaticOffset = formant + harmonicTracking * noteOffset * 0.2f + velocityAmount * (velocity - 0.5f) * 24.0f;
+    filterEnvelopeVelocityScale = clampTo (1.0f + 1.3f * envelopeVelocity * (velocity - 0.5f), 0.35f, 1.65f);
+    filterCutoffLimit = 0.42f * sr;
+    lowFocusCoefficient = 1.0f - std::exp (-twoPi * 240.0f / sr);
+    airDampingCoefficient = 1.0f - std::exp (-twoPi * (18000.0f * std::pow (0.22f, airDamping)) / sr);
+
+    // A new routing, model, mode or slope restarts the filters from silence
+    // and fades them back in.
+    const auto key = filterRouting + 4 * filterModel[0] + 16 * filterMode[0] + 64 * filterSlope[0]
+                     + 128 * filterModel[1] + 512 * filterMode[1] + 2048 * filterSlope[1];
+
+    if (configurationKey >= 0 && configurationKey != key)
+    {
+        clearFilterStates();
+        enableGain[0] = enableGain[1] = 0.0f;
+    }
+
+    configurationKey = key;
+}
+
+//==============================================================================
+bool VorlaneVoice::advanceAmplitudeEnvelope() noexcept
+{
+    ++samplesSinceStart;
+
+    if (ampEnvState == release)
+        ++samplesSinceRelease;
+
+    return ! stepEnvelope (ampEnvLevel, ampEnvState, ampCoefficients);
+}
+
+void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, float& outLeft, float& outRight) noexcept
+{
+    ampLevel = shapeByCurve (ampEnvLevel, ampCurve, ampCurveExponent);
+
+    stepEnvelope (gestureEnvelope.level, gestureEnvelope.state, gestureEnvelope.coefficients);
+    stepEnvelope (bodyEnvelope.level, bodyEnvelope.state, bodyEnvelope.coefficients);
+    stepEnvelope (spectralEnvelope.level, spectralEnvelope.state, spectralEnvelope.coefficients);
+    stepEnvelope (filterEnvelope.level, filterEnvelope.state, filterEnvelope.coefficients);
+    const auto filterEnvelopeOutput = shapeByCurve (clamp01 (filterEnvelope.level), filterEnvelopeCurve,
+                                                    filterEnvelopeCurveExponent);
+
+    // Envelope modulators
+    const auto gestureMod = envelopeModulation (gestureEnvelope.level, gestureModulator.active, gestureModulator.depth);
+    const auto bodyMod = envelopeModulation (bodyEnvelope.level, bodyModulator.active, bodyModulator.depth) - 1.0f;
+    const auto spectralMod = envelopeModulation (spectralEnvelope.level, spectralModulator.active, spectralModulator.depth) - 1.0f;
+    const auto pG = 1.0f + 0.58f * (gestureMod - 1.0f);
+    const auto bA = 1.0f + 0.72f * bodyMod;
+    const auto bB = 1.0f + 0.92f * bodyMod;
+    const auto sc = 1.0f + 0.86f * spectralMod;
+    const auto sc2 = 1.0f + 0.48f * (sc - 1.0f);
+
+    transientGain *= transientDecay;
+
+    const auto k = smoothingCoefficient;
+    smoothed.wood += (smoothedTarget.wood - smoothed.wood) * k;
+    smoothed.glass += (smoothedTarget.glass - smoothed.glass) * k;
+    smoothed.metal += (smoothedTarget.metal - smoothed.metal) * k;
+    smoothed.crystal += (smoothedTarget.crystal - smoothed.crystal) * k;
+    smoothed.grain += (smoothedTarget.grain - smoothed.grain) * k;
+    smoothed.edge += (smoothedTarget.edge - smoothed.edge) * k;
+    smoothed.secondPartial += (smoothedTarget.secondPartial - smoothed.secondPartial) * k;
+    smoothed.thirdPartial += (smoothedTarget.thirdPartial - smoothed.thirdPartial) * k;
+    smoothed.toneCoefficient += (smoothedTarget.toneCoefficient - smoothed.toneCoefficient) * k;
+
+    tremoloPhase = wrapPhase (tremoloPhase + tremoloIncrement);
+    motionPhase = wrapPhase (motionPhase + motionIncrement);
+    const auto m = motionPhase;
+
+    // Tremolo: a sine that becomes a rounded square as the pulse shape leaves 0.5.
+    float tremolo = 0.0f;
+    if (tremoloDepth > 0.0f)
+    {
+        const auto s = sine.lookup (tremoloPhase);
+        const auto shaped = std::tanh (pulseDrive * s) * pulseNormaliser;
+        tremolo = (0.5f - 0.5f * (s + (shaped - s) * pulseBlend)) * tremoloDepth;
+    }
+
+    const auto swell = sine.lookup (clamp01 (ampEnvLevel) * 0.5f) * swellDepth * 0.35f;
+
+    // Releasing voices thin out to 4, 2 and 1 players as they fade.
+    auto n = playerCount;
+    if (ampEnvState == release)
+    {
+        if (ampEnvLevel < 0.01f)
+            n = 1;
+        else if (ampEnvLevel < 0.04f)
+            n = std::min (n, 2);
+        else if (ampEnvLevel < 0.14f)
+            n = std::min (n, 4);
+    }
+
+    const auto materialEnergy = smoothed.wood * smoothed.wood + smoothed.glass * smoothed.glass
+                                + smoothed.metal * smoothed.metal + smoothed.crystal * smoothed.crystal;
+    const auto layerNormaliser = materialEnergy > 1.0e-6f ? 1.0f / std::sqrt (1.0f + 0.38f * materialEnergy) : 1.0f;
+
+    float panMotion[maxPlayers] {};
+    float panMotionMean = 0.0f;
+
+    if (motionDepth > 1.0e-6f)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            panMotion[i] = sine.lookup (m + 0.127f * (float) i) * motionDepth;
+            panMotionMean += panMotion[i];
+        }
+
+        panMotionMean /= (float) std::max (n, 1);
+    }
+
+    const float q[8] = { 0.08f * m, -0.13f * m, 0.21f * m, 0.34f * m, -0.19f * m, 0.11f * m, 0.27f * m, -0.18f * m };
+
+    float sumLeft = 0.0f, sumRight = 0.0f;
+    const auto offset = centringOffset[(size_t) n];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto index = (size_t) i;
+        const auto y = renderPlayer (i, sine, m, q, gestureMod, bA, bB, pG, sc, sc2, layerNormaliser);
+
+        // Players with a large hash A come in later during the attack.
+        const auto threshold = 0.66f * timingVariation * std::max (0.0f, hashA[index]);
+        const auto onset = ampEnvLevel > 1.0e-5f
+                               ? clamp01 ((ampEnvLevel - threshold) / std::max (0.05f, 1.0f - threshold)) / ampEnvLevel
+                               : 0.0f;
+
+        const auto p = clamp01 (panTarget[index] + offset + panMotion[i] - panMotionMean);
+        const auto level = y * onset * seatLevel[index] * partials[index].weight;
+        sumLeft += level * sine.lookup ((1.0f - p) * 0.25f);
+        sumRight += level * sine.lookup (p * 0.25f);
+    }
+
+    sumLeft *= leftNormaliser[(size_t) n];
+    sumRight *= rightNormaliser[(size_t) n];
+
+    // Noise layer: bow noise and breath, one band-passed white noise.
+    if (bowNoiseAmount > 1.0e-6f || breathPower > 1.0e-6f)
+    {
+        const auto white = 2.0f * uniformDraw (random) - 1.0f;
+        noiseFast += (white - noiseFast) * noiseFastCoefficient;
+        noiseSlow += (white - noiseSlow) * noiseSlowCoefficient;
+        const auto band = noiseFast - noiseSlow;
+        const auto noise = bowNoiseScale * band * (0.28f + 0.72f * ampEnvLevel) * gestureMod
+                           + breathNoiseScale * band * (0.045f + 0.105f * smoothed.edge) * (0.25f + 0.75f * ampEnvLevel) * sc;
+        sumLeft += noise;
+        sumRight += noise;
+    }
+
+    // Tone lowpass
+    const auto kt = clampTo ((1.0f + 0.32f * spectralMod) * smoothed.toneCoefficient, 1.0e-5f, 1.0f);
+    toneState[0] += (sumLeft - toneState[0]) * kt;
+    toneState[1] += (sumRight - toneState[1]) * kt;
+
+    auto left = toneState[0];
+    auto right = toneState[1];
+    processFilters (left, right, sine, filterEnvelopeOutput);
+
+    const auto gain = (1.0f - tremolo) * ampLevel * (1.0f + swell) * voiceGain;
+    outLeft = gain * left;
+    outRight = gain * right;
+}
+
+float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const float* q, float gestureMod, float bA,
+                                  float bB, float pG, float sc, float sc2, float layerNormaliser) noexcept
+{
+    const auto index = (size_t) i;
+    const auto fi = (float) i;
+    const auto increment = phaseIncrement[index];
+    const auto phi = wrapPhase (playerPhase[index] + increment);
+    playerPhase[index] = phi;
+
+    const auto& p = partials[index];
+    const auto inh = inharmonicitySquared;
+
+    auto partial = [&sine, phi] (float ratio, float phaseOffset) { return sine.lookup (ratio * phi + phaseOffset); };
+    auto antiAlias = [increment] (float ratio) { return clamp01 ((0.48f - ratio * increment) / 0.1f); };
+
+    auto y = sine.lookup (phi) * layer1 * fundamentalGain * bA;
+    y += partial (p.secondRatio, 0.0f) * smoothed.secondPartial * layer2 * p.toneVariation * bB * pG * sc2;
+    y += partial (p.thirdRatio, 0.0f) * smoothed.thirdPartial * layer3 * (2.0f - p.toneVariation) * bB * pG * sc;
+
+    if (subOctaveGain > 1.0e-6f)
+        y += partial (0.5f, 0.0f) * subOctaveGain * layer1 * bA;
+
+    if (upperOctaveGain > 1.0e-6f)
+        y += partial (2.0f, 0.13f * fi) * upperOctaveGain * layer3 * sc;
+
+    if (cavityGain > 1.0e-6f)
+        y += partial (0.5f + 0.006f * inh, 0.031f * fi) * cavityGain * 0.105f * bodyWeightValue * bB;
+
+    if (smoothed.wood > 1.0e-5f)
+        y += partial (1.5f + 0.018f * inh, q[0]) * smoothed.wood * woodTiltScale * antiAlias (1.5f) * layerNormaliser * bB;
+
+    if (smoothed.glass > 1.0e-5f)
+        y += partial (4.01f + 0.085f * inh, 0.07f * fi) * smoothed.glass * 0.092f * airLayerValue * antiAlias (4.01f)
+             * layerNormaliser * sc;
+
+    if (smoothed.metal > 1.0e-5f)
+        y += partial (5.37f + 0.18f * inh, q[1]) * smoothed.metal * 0.084f * (0.72f + 0.56f * smoothed.edge)
+             * antiAlias (5.37f) * layerNormaliser * sc;
+
+    if (smoothed.crystal > 1.0e-5f)
+        y += partial (7.03f + 0.24f * inh, q[2]) * smoothed.crystal * 0.074f * (0.7f + 0.3f * airLayerValue)
+             * antiAlias (7.03f) * layerNormaliser * sc;
+
+    if (shimmerGain > 1.0e-5f)
+        y += partial (9.02f + 3.0f * frostGain, q[3]) * shimmerGain * 0.066f * airLayerValue * sc;
+
+    if (frostGain > 1.0e-5f)
+        y += partial (13.07f + 0.35f * inh, q[4]) * frostGain * 0.058f * (0.72f + 0.44f * smoothed.edge) * sc;
+
+    if (brightnessPartialGain > 1.0e-5f)
+        y += partial (4.03f + 0.03f * inh, q[5]) * brightnessPartialGain * (0.82f + 0.18f * smoothed.edge) * sc;
+
+    if (airPartialGain > 1.0e-5f)
+        y += (0.64f * partial (7.97f + 0.075f * inh, q[6]) + 0.36f * partial (11.09f + 0.125f * inh, q[7]))
+             * airPartialGain * (0.78f + 0.22f * shimmerGain) * sc;
+
+    if (bowPartialMix > 1.0e-5f)
+    {
+        const auto h = hashB[index];
+        const auto magnitude = std::abs (h);
+        y += partial ((2.0f * magnitude + 6.0f) * (0.75f + 0.5f * bowSpeedValue), (0.7f + 0.2f * fi) * m)
+             * bowPartialMix * h * (0.62f + 0.38f * magnitude) * gestureMod;
+    }
+
+    if (scrapeAmount > 1.0e-5f)
+        y += partial (scrapeRatioBase + 1.5f * fi, scrapeOffsetRate * m) * scrapeGain * gestureMod;
+
+    if (gestureGrainAmount > 1.0e-5f || smoothed.grain > 1.0e-5f)
+        y += partial (17.0f + 13.0f * std::abs (hashC[index]), -(1.3f + 0.4f * fi) * m)
+             * (gestureGrainGain * gestureMod + smoothed.grain * (0.014f + 0.036f * smoothed.edge) * airLayerValue * sc);
+
+    if (driveGain > 0.0f)
+        y = std::tanh (driveGain * y) * driveNormaliser;
+
+    if (transientGain > 1.0e-4f)
+        y += partial (5.0f, 0.17f * fi) * transientGain * transientScale * gestureMod;
+
+    return y;
+}
+
+void VorlaneVoice::processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput) noexcept
+{
+    const auto k = smoothingCoefficient;
+
+    for (int f = 0; f < 2; ++f)
+    {
+        auto& s = filterSmoothed[f];
+        const auto& t = filterTarget[f];
+        s.cutoff += (t.cutoff - s.cutoff) * k;
+        s.resonance += (t.resonance - s.resonance) * k;
+        s.drive += (t.drive - s.drive) * k;
+        enableGain[f] += (enableTarget[f] - enableGain[f]) * k;
+    }
+
+    balanceSmoothed += (balanceTarget - balanceSmoothed) * k;
+
+    const auto e1 = clamp01 (enableGain[0]);
+    const auto e2 = clamp01 (enableGain[1]);
+    const auto wet = 1.0f - (1.0f - e1) * (1.0f - e2);
+
+    if (wet <= 1.0e-5f)
+        return;
+
+    const auto fe = clamp01 (filterEnvelopeOutput * filterEnvelopeVelocityScale);
+    const auto noteOffset = (float) (note - 60);
+    const auto sharedOffset = filterStaticOffset + filterMotion * 8.0f * sine.lookup (0.37f * motionPhase + 0.13f);
+    const auto pitch1 = filterEnvAmount[0] * fe * 48.0f + filterKeyTrack[0] * noteOffset + sharedOffset;
+    const auto pitch2 = filterEnvAmount[1] * fe * 48.0f + filterKeyTrack[1] * noteOffset + sharedOffset;
+
+    auto cutoffFor = [this] (float cutoff, float semitones)
+    {
+        return clampTo (cutoff * std::exp2 (semitones / 12.0f), 20.0f, filterCutoffLimit);
+    };
+
+    const double sr = (double) sampleRateValue;
+    const float x[2] = { left, right };
+    float f1[2] = { x[0], x[1] };
+    float f2[2] = { x[0], x[1] };
+
+    // The two filters spread the stereo image in opposite directions.
+    if (e1 > 1.0e-5f)
+    {
+        const auto& s = filterSmoothed[0];
+        const float cutoff[2] = { cutoffFor (s.cutoff, pitch1 - 7.0f * filterStereo),
+                                  cutoffFor (s.cutoff, pitch1 + 7.0f * filterStereo) };
+
+        for (int c = 0; c < 2; ++c)
+            f1[c] = processFilterStage (x[c], filterStates[(size_t) (c * 2)], filterStates[(size_t) (c * 2 + 1)], cutoff[c],
+                                        s.resonance, s.drive, filterModel[0], filterMode[0], filterSlope[0], sr);
+    }
+
+    if (e2 > 1.0e-5f)
+    {
+        const auto& s = filterSmoothed[1];
+        const float cutoff[2] = { cutoffFor (s.cutoff, pitch2 + 5.04f * filterStereo),
+                                  cutoffFor (s.cutoff, pitch2 - 5.04f * filterStereo) };
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto input = filterRouting == 0 ? x[c] + (f1[c] - x[c]) * e1 : x[c];
+            f2[c] = processFilterStage (input, filterStates[(size_t) (4 + c * 2)], filterStates[(size_t) (4 + c * 2 + 1)],
+                                        cutoff[c], s.resonance, s.drive, filterModel[1], filterMode[1], filterSlope[1], sr);
+        }
+    }
+
+    // In split routing the right channel takes filter two on the (1 − balance)
+    // side and filter one on the balance side.
+    const auto bal = balanceSmoothed;
+    const auto split = filterRouting == 2;
+    const float both[2] = { (1.0f - bal) * f1[0] + bal * f2[0],
+                            (1.0f - bal) * (split ? f2[1] : f1[1]) + bal * (split ? f1[1] : f2[1]) };
+
+    float out[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto wetSignal = ((1.0f - e2) * e1 * f1[c] + (1.0f - e1) * e2 * f2[c] + e1 * e2 * both[c]) / wet;
+        lowFocusState[c] += (wetSignal - lowFocusState[c]) * lowFocusCoefficient;
+        const auto z = wetSignal + 0.38f * filterLowFocus * lowFocusState[c];
+        airState[c] += (z - airState[c]) * airDampingCoefficient;
+        out[c] = x[c] + (airState[c] - x[c]) * wet;
+    }
+
+    left = out[0];
+    right = out[1];
+}
+
+float VorlaneVoice::processFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
+                                        float cutoffHz, float resonance, float drive, int model, int mode, int slope,
+                                        double sampleRate) const noexcept
+{
+    const auto sr = (float) std::max (sampleRate, 8000.0);
+    const auto fc = cutoffHz < 18.0f ? 18.0f : std::min (cutoffHz, 0.42f * sr);
+    const auto w = pi * fc / sr;
+    const auto w2 = w * w;
+    const auto g = clampTo (w * (1.0f + w2 * (0.3333314f + w2 * 0.1333924f)), 1.0e-4f, 3.0f);
+
+    const auto m = clampTo (model, 0, 2);
+    const auto driveGainValue = 1.0f + filterDriveScale[m] * clamp01 (drive);
+    const auto k = clampTo (2.0f - filterResonanceScale[m] * clamp01 (resonance), 0.08f, 2.0f);
+
+    auto x = input;
+    if (driveGainValue > 1.0001f)
+        x = std::tanh (driveGainValue * x) / std::tanh (driveGainValue);
+
+    const auto a1 = 1.0f / (1.0f + g * (g + k));
+    const auto a2 = g * a1;
+    const auto a3 = g * a2;
+    const auto selectedMode = clampTo (mode, 0, 3);
+
+    auto runStage = [a1, a2, a3, k, selectedMode] (float in, StateVariableFilter& state)
+    {
+        const auto d = in - state.s2;
+        const auto band = a1 * state.s1 + a2 * d;
+        const auto low = state.s2 + a2 * state.s1 + a3 * d;
+        state.s1 = 2.0f * band - state.s1;
+        state.s2 = 2.0f * low - state.s2;
+
+        switch (selectedMode)
+        {
+            case 1: return band;
+            case 2: return in - k * band - low;
+            case 3: return in - k * band;
+            default: return low;
+        }
+    };
+
+    auto y = runStage (x, firstStage);
+
+    if (m == 1)
+        y = 0.88f * y + 0.12f * firstStage.s2;
+    else if (m == 2)
+        y = 0.86f * y + 0.14f * (x - firstStage.s2);
+
+    if (slope != 0)
+        y = runStage (y, secondStage);
+
+    return y;
+}

@@ -1,0 +1,297 @@
+#pragma once
+
+#include "SineTable.h"
+#include "VorlaneEngineParameters.h"
+
+#include <array>
+#include <cstdint>
+
+namespace juce
+{
+class Random;
+}
+
+// One voice of the engine: an ensemble of up to eight additive players with
+// their envelopes, modulators, noise layer, tone lowpass and two configurable
+// filters. The engine owns a fixed pool of them and drives their lifetime;
+// updateForBlock turns the block's record into coefficients and renderSample
+// produces one stereo sample from them.
+class VorlaneVoice
+{
+public:
+    static constexpr int maxPlayers = 8;
+    static constexpr int stealFadeLength = 64;
+
+    enum EnvelopeState
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        sustain = 3,
+        release = 4
+    };
+
+    struct EnvelopeCoefficients
+    {
+        float attackStep = 1.0f;
+        float decayStep = 0.0f;
+        float sustainLevel = 1.0f;
+        float releaseFactor = 0.0f;
+    };
+
+    // The state machine shared by all five envelopes of a voice.
+    struct Envelope
+    {
+        float level = 0.0f;
+        int state = idle;
+        EnvelopeCoefficients coefficients;
+
+        void start() noexcept { level = 0.0f; state = attack; }
+        void clear() noexcept { level = 0.0f; state = idle; }
+        void beginRelease() noexcept
+        {
+            if (state != idle)
+                state = EnvelopeState::release;
+        }
+    };
+
+    // Advances one envelope step; returns true when this step ended a release.
+    static bool stepEnvelope (float& level, int& state, const EnvelopeCoefficients& c) noexcept;
+
+    // Integrator states of one trapezoidal state-variable filter stage.
+    struct StateVariableFilter
+    {
+        float s1 = 0.0f;
+        float s2 = 0.0f;
+    };
+
+    VorlaneVoice() noexcept;
+
+    //==========================================================================
+    // Lifetime, driven by the engine.
+
+    // Back to idle: the slot is free for the next note-on.
+    void clear() noexcept;
+
+    // The per-note reset of a note-on (state only; the engine draws the
+    // seat values and hashes and then calls updateForBlock).
+    void startNote (int noteNumber, int midiChannel, float noteVelocity, uint64_t order,
+                    const VorlaneEngineParameters& record) noexcept;
+
+    // Note-off, all-notes-off and pedal release.
+    void beginRelease() noexcept;
+
+    // Fills the six per-player hash values from the note and start order.
+    void computePlayerHashes() noexcept;
+
+    // Recomputes every block coefficient from the record.
+    void updateForBlock (const VorlaneEngineParameters& record, double sampleRate, float pitchBendSemitones) noexcept;
+
+    // Advances the amplitude envelope by one sample; false when the voice ended.
+    bool advanceAmplitudeEnvelope() noexcept;
+
+    // One stereo sample of the voice (after advanceAmplitudeEnvelope), without
+    // the steal fade, which the engine adds.
+    void renderSample (const SineTable& sine, juce::Random& random, float& outLeft, float& outRight) noexcept;
+
+    // One channel of one configurable filter for one sample.
+    float processFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
+                              float cutoffHz, float resonance, float drive, int model, int mode, int slope,
+                              double sampleRate) const noexcept;
+
+    //==========================================================================
+    // Note and lifetime state.
+    bool active = false;
+    bool keyDown = false;
+    int note = -1;
+    int channel = 1;
+    uint64_t startOrder = 0;
+    float velocity = 0.0f;
+    float ampEnvLevel = 0.0f;
+    float ampLevel = 0.0f;
+    float transientGain = 0.0f;
+    Envelope gestureEnvelope;
+    Envelope bodyEnvelope;
+    Envelope spectralEnvelope;
+    Envelope filterEnvelope;
+    uint64_t samplesSinceStart = 0;
+    uint64_t samplesSinceRelease = 0;
+    float lastOutput[2] {};
+    float stealFadeValue[2] {};
+    int stealFadeCount = 0;
+    float tremoloPhase = 0.0f;
+    float motionPhase = 0.0f;
+    int ampEnvState = idle;
+
+    // Per-player values: seat values and hashes fixed at note-on, phase
+    // increments and pan targets recomputed every block.
+    std::array<float, maxPlayers> playerPhase {};
+    std::array<float, maxPlayers> seatDetune {};
+    std::array<float, maxPlayers> seatPan {};
+    std::array<float, maxPlayers> seatLevel {};
+    std::array<float, maxPlayers> hashA {};
+    std::array<float, maxPlayers> hashB {};
+    std::array<float, maxPlayers> hashC {};
+    std::array<float, maxPlayers> hashD {};
+    std::array<float, maxPlayers> hashE {};
+    std::array<float, maxPlayers> hashF {};
+    std::array<float, maxPlayers> phaseIncrement {};
+    std::array<float, maxPlayers> panTarget {};
+
+    // Amplitude envelope coefficients and curve.
+    EnvelopeCoefficients ampCoefficients;
+    float ampCurve = 0.5f;
+
+    // Per-player-count tables, indexed by the number of sounding players.
+    std::array<float, maxPlayers + 1> centringOffset {};
+    std::array<float, maxPlayers + 1> leftNormaliser {};
+    std::array<float, maxPlayers + 1> rightNormaliser {};
+
+    //==========================================================================
+    // Block coefficients (read-only outside updateForBlock; public for tests).
+    int gestureIndex = 0;
+    int fieldIndex = 0;
+    int coreIndex = 3;
+    int playerCount = 1;
+    float pitchBend = 0.0f;
+    float retriggerAccent = 1.0f;
+    float voiceGain = 0.0f;
+    float detuneScale = 0.0f;
+    float motionDepth = 0.0f;
+    float motionIncrement = 0.0f;
+    float tremoloIncrement = 0.0f;
+    float tremoloDepth = 0.0f;
+    float transientDecay = 0.0f;
+    float toneCutoffHz = 0.0f;
+    float registerGain = 1.0f;
+    float subOctaveGain = 0.0f;
+    float upperOctaveGain = 0.0f;
+    float bowNoiseAmount = 0.0f;
+    float bowPartialAmount = 0.0f;
+    float brightnessPartialGain = 0.0f;
+    float airPartialGain = 0.0f;
+    float secondPartialTarget = 0.0f;
+    float thirdPartialTarget = 0.0f;
+    float toneCoefficientTarget = 0.0f;
+    float smoothingCoefficient = 0.0f;
+
+    // Smoothed values and whether they have been snapped since the note-on.
+    struct Smoothed
+    {
+        float wood = 0.0f, glass = 0.0f, metal = 0.0f, crystal = 0.0f;
+        float grain = 0.0f, edge = 0.5f;
+        float secondPartial = 0.0f, thirdPartial = 0.0f;
+        float toneCoefficient = 1.0f;
+    };
+    Smoothed smoothed;
+    Smoothed smoothedTarget;
+    bool smoothingInitialised = false;
+
+    //==========================================================================
+    // Filter stage state.
+    struct FilterSettings
+    {
+        float cutoff = 10000.0f;
+        float resonance = 0.12f;
+        float drive = 0.05f;
+    };
+
+    std::array<StateVariableFilter, 8> filterStates {};  // [filter][channel][stage]
+    float lowFocusState[2] {};
+    float airState[2] {};
+    float enableGain[2] {};
+    float enableTarget[2] {};
+    FilterSettings filterSmoothed[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
+    FilterSettings filterTarget[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
+    float balanceSmoothed = 0.35f;
+    float balanceTarget = 0.35f;
+    int configurationKey = -1;
+    int filterRouting = 0;
+    int filterModel[2] {};
+    int filterMode[2] {};
+    int filterSlope[2] {};
+
+    // Noise layer and tone lowpass states (they persist for the voice's life).
+    float noiseFast = 0.0f;
+    float noiseSlow = 0.0f;
+    float toneState[2] {};
+
+private:
+    struct EnvelopeModulator
+    {
+        bool active = false;
+        float depth = 0.0f;  // amount · velocity factor · 0.76
+    };
+
+    struct PlayerPartials
+    {
+        float secondRatio = 2.0f;
+        float thirdRatio = 3.0f;
+        float toneVariation = 1.0f;
+        float weight = 1.0f;  // near/far weight without the seat level
+    };
+
+    void updateEnsembleAndPartials (const VorlaneEngineParameters& record, float sr) noexcept;
+    void updatePanLayout (const VorlaneEngineParameters& record) noexcept;
+    void updateEnvelopes (const VorlaneEngineParameters& record, float sr) noexcept;
+    void updateFilterSetup (const VorlaneEngineParameters& record, float sr) noexcept;
+    void clearFilterStates() noexcept;
+
+    float renderPlayer (int player, const SineTable& sine, float m, const float* q, float gestureMod,
+                        float bA, float bB, float pG, float sc, float sc2, float layerNormaliser) noexcept;
+    void processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput) noexcept;
+
+    // Values derived once per block for the per-sample loop.
+    std::array<PlayerPartials, maxPlayers> partials {};
+    EnvelopeModulator gestureModulator, bodyModulator, spectralModulator;
+    float sampleRateValue = 44100.0f;
+    float ampCurveExponent = 1.0f;
+    float filterEnvelopeCurve = 0.5f;
+    float filterEnvelopeCurveExponent = 1.0f;
+    float fundamentalGain = 1.0f;
+    float layer1 = 1.0f, layer2 = 1.0f, layer3 = 1.0f;
+    float tiltValue = 0.0f;
+    float inharmonicitySquared = 0.0f;
+    float bodyWeightValue = 1.0f;
+    float cavityGain = 0.0f;
+    float airLayerValue = 1.0f;
+    float shimmerGain = 0.0f;
+    float frostGain = 0.0f;
+    float breathPower = 0.0f;
+    float driveGain = 0.0f;
+    float driveNormaliser = 1.0f;
+    float bowSpeedValue = 0.5f;
+    float bowPressureValue = 1.0f;
+    float bowVariation = 0.0f;
+    float bowPartialMix = 0.0f;
+    float scrapeAmount = 0.0f;
+    float scrapeGain = 0.0f;
+    float scrapeRatioBase = 10.0f;
+    float scrapeOffsetRate = 2.0f;
+    float gestureGrainAmount = 0.0f;
+    float gestureGrainGain = 0.0f;
+    float gestureEdgeValue = 0.5f;
+    float timingVariation = 0.0f;
+    float transientScale = 0.0f;
+    float pulseBlend = 0.0f;
+    float pulseDrive = 1.0f;
+    float pulseNormaliser = 1.0f;
+    float swellDepth = 0.0f;
+    float noiseFastCoefficient = 0.0f;
+    float noiseSlowCoefficient = 0.0f;
+    float bowNoiseScale = 0.0f;
+    float breathNoiseScale = 0.0f;
+    float woodTiltScale = 1.0f;
+
+    // Filter stage block values.
+    float filterKeyTrack[2] {};
+    float filterEnvAmount[2] {};
+    float filterCutoffLimit = 18522.0f;
+    float filterEnvelopeVelocityScale = 1.0f;
+    float filterStaticOffset = 0.0f;
+    float filterMotion = 0.0f;
+    float filterStereo = 0.0f;
+    float filterLowFocus = 0.0f;
+    float lowFocusCoefficient = 0.0f;
+    float airDampingCoefficient = 0.0f;
+};

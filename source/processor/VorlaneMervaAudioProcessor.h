@@ -1,0 +1,103 @@
+#pragma once
+
+#include "../effects/DovikFxEngine.h"
+#include "../engine/VorlaneEngine.h"
+#include "../modulation/VorlaneModulationTargets.h"
+#include "VorlaneParameterReader.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The host-facing instrument: owns the parameter set, the voice engine, the
+// modulation state and the effects chain, and produces one stereo block per
+// audio callback.
+class VorlaneMervaAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VorlaneMervaAudioProcessor();
+    ~VorlaneMervaAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static const juce::StringArray& getMatrixTargetNames();
+
+    //==========================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Vorlane Merva"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 100.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==========================================================================
+    // The parameter's plain value with this block's modulation offset applied,
+    // or `fallback` when no parameter has this ID. The audio thread uses the
+    // reader's kept handles instead of looking IDs up.
+    float readModulatedParameter (const juce::String& parameterId, float fallback) const;
+
+    // Runs the modulation sources over the block and turns the matrix slots
+    // into this block's per-target offsets.
+    void updateModulationFrame (int numSamples, const juce::MidiBuffer& midiMessages) noexcept;
+
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    const VorlaneEngine& getEngine() const noexcept { return engine; }
+    double getProcessorSampleRate() const noexcept { return processorSampleRate; }
+
+    // The per-target offsets of the last block, published for display.
+    float getDisplayedModulationOffset (int targetIndex) const noexcept;
+
+    juce::String getCurrentPresetName() const;
+    juce::String getCurrentPresetCategory() const;
+    bool isCurrentPresetFactory() const;
+
+    // Set by the editor's PANIC and RESET; the next audio block is silent and
+    // starts from a clean engine, modulation and effects state.
+    std::atomic<bool> engineResetPending { false };
+
+private:
+    void clearModulationState() noexcept;
+    void setParameterNotifyingHost (const juce::String& parameterId, float plainValue);
+    float currentParameterValue (const juce::String& parameterId, float fallback) const;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Identity of the current sound. The host may ask for the state on any
+    // thread, so the three values are guarded together.
+    juce::CriticalSection presetIdentityLock;
+    juce::String currentPresetName { "Aurelium Thread" };
+    juce::String currentPresetCategory { "Luminous Filaments" };
+    bool currentPresetIsFactory = true;
+
+    VorlaneEngine engine;
+
+    // Modulation state: the per-target offsets of this block and their copies
+    // for display.
+    double modulationSampleRate = 44100.0;
+    VorlaneParameterReader::ModulationOffsets modulationOffsets {};
+    std::array<std::atomic<float>, numMatrixTargets> displayedModulationOffsets {};
+
+    DovikFxEngine effects;
+    double processorSampleRate = 44100.0;
+
+    VorlaneParameterReader reader;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaneMervaAudioProcessor)
+};
