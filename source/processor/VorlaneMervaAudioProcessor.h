@@ -59,6 +59,10 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     const VorlaneEngine& getEngine() const noexcept { return engine; }
+
+    // Fixes the engine's random draws (seat phases, detunes, noise) so that a
+    // render can be repeated exactly. Call before rendering, not while playing.
+    void setEngineRandomSeed (juce::int64 seed) noexcept { engine.setRandomSeed (seed); }
     double getProcessorSampleRate() const noexcept { return processorSampleRate; }
 
     // The per-target offsets of the last block, published for display.

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <processor/VorlaneMervaAudioProcessor.h>
+
+#include <cmath>
+
+namespace testing_support
+{
+// Sets a parameter by plain value, as a host or the editor would.
+inline void setParameter (VorlaneMervaAudioProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.getParameterState().getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline float getParameter (VorlaneMervaAudioProcessor& processor, const juce::String& id)
+{
+    return processor.getParameterState().getRawParameterValue (id)->load();
+}
+
+inline float peak (const juce::AudioBuffer<float>& buffer, int start = 0, int length = -1)
+{
+    if (length < 0)
+        length = buffer.getNumSamples() - start;
+
+    float result = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        result = std::max (result, buffer.getMagnitude (c, start, length));
+    return result;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+
+// A processor prepared like a host would, with fixed random draws.
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (double sampleRate = 48000.0, int blockSize = 512, int channels = 2)
+        : rate (sampleRate), block (blockSize)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+        processor.setEngineRandomSeed (1234);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    // Renders `numBlocks` blocks, with `midi` delivered in the first block.
+    juce::AudioBuffer<float> render (int numBlocks, juce::MidiBuffer midi = {})
+    {
+        const auto channels = processor.getTotalNumOutputChannels();
+        juce::AudioBuffer<float> all (channels, numBlocks * block);
+        juce::AudioBuffer<float> buffer (channels, block);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            midi.clear();
+
+            for (int c = 0; c < channels; ++c)
+                all.copyFrom (c, b * block, buffer, c, 0, block);
+        }
+
+        return all;
+    }
+
+    VorlaneMervaAudioProcessor processor;
+    double rate;
+    int block;
+};
+} // namespace testing_support

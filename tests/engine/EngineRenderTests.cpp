@@ -1,0 +1,133 @@
+#include "EngineTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+juce::AudioBuffer<float> renderPhraseInBlocks (int blockSize, int channels = 2)
+{
+    auto engine = makeEngine (48000.0, channels);
+    VorlaneEngineParameters record;
+    juce::AudioBuffer<float> out (channels, 9600);
+    out.clear();
+
+    // Two notes at the start, one released in the middle.
+    const std::pair<int, juce::MidiMessage> events[] = { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                                         { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) },
+                                                         { 4800, juce::MidiMessage::noteOff (1, 60) } };
+    int rendered = 0;
+
+    for (int start = 0; start < out.getNumSamples(); start += blockSize)
+    {
+        const auto end = std::min (start + blockSize, out.getNumSamples());
+
+        for (const auto& [position, message] : events)
+        {
+            if (position >= start && position < end)
+            {
+                engine->renderRange (out, rendered, position - rendered, record);
+                rendered = position;
+                engine->handleMidiMessage (message, record);
+            }
+        }
+
+        engine->renderRange (out, rendered, end - rendered, record);
+        rendered = end;
+    }
+
+    return out;
+}
+} // namespace
+
+TEST (EngineRender, OutputDoesNotDependOnHowTheBlockIsCut)
+{
+    const auto reference = renderPhraseInBlocks (512);
+    ASSERT_GT (peak (reference), 0.01f);
+
+    for (const auto blockSize : { 1, 7, 64, 333, 4096 })
+    {
+        const auto other = renderPhraseInBlocks (blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+                ASSERT_EQ (other.getSample (c, i), reference.getSample (c, i)) << "block " << blockSize << " sample " << i;
+    }
+}
+
+TEST (EngineRender, OneChannelReceivesTheAverageOfLeftAndRight)
+{
+    const auto stereo = renderPhraseInBlocks (512, 2);
+    const auto mono = renderPhraseInBlocks (512, 1);
+
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+        ASSERT_FLOAT_EQ (mono.getSample (0, i), (stereo.getSample (0, i) + stereo.getSample (1, i)) * 0.5f) << i;
+}
+
+TEST (EngineRender, SoundsFiniteAndBoundedAtEverySampleRate)
+{
+    for (const auto rate : { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        auto engine = makeEngine (rate);
+        VorlaneEngineParameters record;
+        for (const auto note : { 21, 48, 60, 72, 108, 127 })
+            noteOn (*engine, record, note);
+
+        const auto out = renderEngine (*engine, record, (int) (rate * 0.25));
+        EXPECT_TRUE (allFinite (out)) << rate;
+        EXPECT_GT (peak (out), 0.01f) << rate;
+        EXPECT_LE (peak (out), 1.2228615f * 1.0001f) << rate;  // the saturation bound at unity gain
+    }
+}
+
+TEST (EngineRender, ResetSilencesEveryVoiceAndRestsTheSmoothedValues)
+{
+    auto engine = makeEngine();
+    VorlaneEngineParameters record;
+    engine->setSmoothedTargets (2.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    noteOn (*engine, record, 60);
+    renderEngine (*engine, record, 100);
+    engine->handleMidiMessage (juce::MidiMessage::pitchWheel (1, 0x3000), record);
+
+    engine->reset();
+    EXPECT_EQ (engine->getNumActiveVoices(), 0);
+    EXPECT_EQ (engine->getNoteCounter(), 0u);
+    EXPECT_EQ (engine->getPitchBend(), 0.0f);
+    EXPECT_EQ (engine->getOutputGain().getCurrent(), 1.0f);
+    EXPECT_FALSE (engine->getOutputGain().isRamping());
+    EXPECT_EQ (engine->getBrightness().getCurrent(), 0.5f);
+    EXPECT_EQ (peak (renderEngine (*engine, record, 512)), 0.0f);
+}
+
+TEST (EngineRender, SmoothedValuesRampOverTheirLengths)
+{
+    auto engine = makeEngine (48000.0);
+    VorlaneEngineParameters record;
+    engine->setSmoothedTargets (2.0f, 0.9f, 0.5f, 0.5f, 0.5f);
+
+    // Output gain over 25 ms (1200 samples), brightness over 35 ms (1680).
+    renderEngine (*engine, record, 1199);
+    EXPECT_TRUE (engine->getOutputGain().isRamping());
+    EXPECT_LT (engine->getOutputGain().getCurrent(), 2.0f);
+    renderEngine (*engine, record, 1);
+    EXPECT_EQ (engine->getOutputGain().getCurrent(), 2.0f);
+    EXPECT_TRUE (engine->getBrightness().isRamping());
+    renderEngine (*engine, record, 480);
+    EXPECT_EQ (engine->getBrightness().getCurrent(), 0.9f);
+
+    // Re-sending the same target does not restart a ramp.
+    engine->setSmoothedTargets (2.0f, 0.9f, 0.5f, 0.5f, 0.5f);
+    EXPECT_FALSE (engine->getOutputGain().isRamping());
+}
+
+TEST (EngineRender, SineTableHoldsOneCycleAndReadsBetweenEntries)
+{
+    const SineTable table;
+    EXPECT_EQ (table.entry (0), 0.0f);
+    EXPECT_FLOAT_EQ (table.entry (1024), 1.0f);
+    EXPECT_FLOAT_EQ (table.entry (4096), 1.7484555e-07f);
+
+    for (const auto x : { 0.0f, 0.1f, 0.25f, 0.3333f, 0.5f, 0.77f, 0.999999f, 1.25f, -0.25f, 17.6f })
+        EXPECT_NEAR (table.lookup (x), std::sin (2.0 * juce::MathConstants<double>::pi * (x - std::floor (x))), 2.0e-6) << x;
+}

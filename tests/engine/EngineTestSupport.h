@@ -1,0 +1,51 @@
+#pragma once
+
+#include <engine/VorlaneEngine.h>
+
+#include <memory>
+
+namespace testing_support
+{
+// An engine prepared at 48 kHz stereo with fixed random draws.
+inline std::unique_ptr<VorlaneEngine> makeEngine (double sampleRate = 48000.0, int channels = 2)
+{
+    auto engine = std::make_unique<VorlaneEngine>();
+    engine->prepare (sampleRate, channels);
+    engine->reset();
+    engine->setRandomSeed (99);
+    return engine;
+}
+
+inline void noteOn (VorlaneEngine& engine, const VorlaneEngineParameters& record, int note, int channel = 1,
+                    juce::uint8 velocity = 100)
+{
+    engine.handleMidiMessage (juce::MidiMessage::noteOn (channel, note, velocity), record);
+}
+
+inline void noteOff (VorlaneEngine& engine, const VorlaneEngineParameters& record, int note, int channel = 1)
+{
+    engine.handleMidiMessage (juce::MidiMessage::noteOff (channel, note), record);
+}
+
+inline void controller (VorlaneEngine& engine, const VorlaneEngineParameters& record, int number, int value)
+{
+    engine.handleMidiMessage (juce::MidiMessage::controllerEvent (1, number, value), record);
+}
+
+inline juce::AudioBuffer<float> renderEngine (VorlaneEngine& engine, const VorlaneEngineParameters& record,
+                                              int numSamples, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    buffer.clear();
+    engine.renderRange (buffer, 0, numSamples, record);
+    return buffer;
+}
+
+inline int voiceIndexOf (const VorlaneEngine& engine, int note)
+{
+    for (int i = 0; i < VorlaneEngine::numVoices; ++i)
+        if (engine.getVoice (i).active && engine.getVoice (i).note == note)
+            return i;
+    return -1;
+}
+} // namespace testing_support

@@ -1,0 +1,185 @@
+#include <processor/VorlaneParameterTable.h>
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+// Loads the built VST3 bundle through JUCE's VST3 hosting, once for all tests.
+class PluginHostTest : public ::testing::Test
+{
+protected:
+    // Loads once; every test fails (rather than skips) when loading failed.
+    void SetUp() override
+    {
+        static const bool loaded = load();
+        juce::ignoreUnused (loaded);
+        ASSERT_NE (instance, nullptr) << loadError;
+    }
+
+    // Unload before the test runner shuts JUCE down.
+    static void TearDownTestSuite() { instance.reset(); }
+
+    static bool load()
+    {
+        const auto bundle = juce::File (VORLANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+
+        if (found.size() != 1)
+        {
+            loadError = "expected one plug-in in " + bundle.getFullPathName() + ", found " + juce::String (found.size());
+            return false;
+        }
+
+        description = *found[0];
+        instance = format.createInstanceFromDescription (description, 48000.0, 512, loadError);
+        return instance != nullptr;
+    }
+
+    static juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, int numBlocks)
+    {
+        plugin.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> all (2, numBlocks * 512), block (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            block.clear();
+            plugin.processBlock (block, midi);
+            midi.clear();
+            for (int c = 0; c < 2; ++c)
+                all.copyFrom (c, b * 512, block, c, 0, 512);
+        }
+
+        plugin.releaseResources();
+        return all;
+    }
+
+    static std::vector<float> values (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> result;
+        for (auto* p : plugin.getParameters())
+            result.push_back (p->getValue());
+        return result;
+    }
+
+    static inline juce::PluginDescription description;
+    static inline std::unique_ptr<juce::AudioPluginInstance> instance;
+    static inline juce::String loadError;
+};
+} // namespace
+
+TEST_F (PluginHostTest, DescribesItselfAsAStereoInstrument)
+{
+    EXPECT_EQ (description.name, "Vorlane Merva");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.category, "Instrument|Synth");
+    EXPECT_EQ (description.version, "1.0.1");
+    EXPECT_EQ (description.manufacturerName, "Dovik Audio");
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+    EXPECT_NEAR (instance->getTailLengthSeconds(), 100.0, 1.0e-6);
+}
+
+TEST_F (PluginHostTest, OffersOneOutputBusInMonoOrStereo)
+{
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    ASSERT_EQ (instance->getBusCount (true), 0);
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance->getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+
+    auto layoutOf = [] (juce::AudioChannelSet set)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (set);
+        return layout;
+    };
+
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::stereo())));
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::create5point1())));
+}
+
+TEST_F (PluginHostTest, ExposesEveryParameterInOrderWithItsNameAndDefault)
+{
+    const auto& parameters = instance->getParameters();
+    const auto& specs = getVorlaneParameterSpecs();
+
+    // The instrument's parameters come first; after them the VST3 client adds
+    // its bypass switch and the hidden MIDI controller parameters that carry
+    // mod wheel, pedal and pitch bend in VST3 hosts.
+    ASSERT_GE (parameters.size(), (int) specs.size() + 1);
+
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        const auto& spec = specs[i];
+        auto* p = parameters[(int) i];
+        EXPECT_EQ (p->getName (200), spec.name) << i;
+        EXPECT_TRUE (p->isAutomatable()) << spec.id;
+
+        // Hosts see normalised defaults; linear ranges map them back exactly.
+        const auto span = spec.maximum - spec.minimum;
+        if (spec.kind == ParameterKind::linear || spec.kind == ParameterKind::choice || spec.kind == ParameterKind::toggle)
+        {
+            EXPECT_NEAR (p->getDefaultValue() * span + spec.minimum, spec.defaultValue,
+                         std::max (1.0e-4f * span, spec.interval * 0.5f))
+                << spec.id;
+        }
+    }
+
+    EXPECT_EQ (parameters[(int) specs.size()]->getName (100), "Bypass");
+
+    for (int i = (int) specs.size() + 1; i < parameters.size(); ++i)
+        ASSERT_TRUE (parameters[i]->getName (100).startsWith ("MIDI CC")) << i;
+}
+
+TEST_F (PluginHostTest, ANoteSounds)
+{
+    const auto out = play (*instance, 40);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (c, i)));
+
+    EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 1.0e-3f);
+    EXPECT_GT (out.getRMSLevel (1, 0, out.getNumSamples()), 1.0e-3f);
+}
+
+TEST_F (PluginHostTest, StateRoundTripsAndGarbageChangesNothing)
+{
+    auto& parameters = instance->getParameters();
+    const auto original = values (*instance);
+
+    parameters[6]->setValueNotifyingHost (0.123f);    // mainBrightness
+    parameters[167]->setValueNotifyingHost (0.8f);    // reverbType
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    const auto changed = values (*instance);
+
+    for (int i = 0; i < parameters.size(); ++i)
+        parameters[i]->setValueNotifyingHost (original[(size_t) i]);
+
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto restored = values (*instance);
+    ASSERT_EQ (restored.size(), changed.size());
+    for (size_t i = 0; i < restored.size(); ++i)
+        EXPECT_NEAR (restored[i], changed[i], 1.0e-6f) << i;
+
+    juce::Random random (3);
+    for (int i = 0; i < 10; ++i)
+    {
+        juce::MemoryBlock garbage ((size_t) random.nextInt ({ 1, 300 }));
+        random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+        instance->setStateInformation (garbage.getData(), (int) garbage.getSize());
+    }
+
+    const auto afterGarbage = values (*instance);
+    for (size_t i = 0; i < restored.size(); ++i)
+        EXPECT_NEAR (afterGarbage[i], restored[i], 1.0e-6f) << i;
+}

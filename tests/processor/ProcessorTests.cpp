@@ -1,0 +1,152 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+TEST (Processor, AnswersTheHostsQueries)
+{
+    VorlaneMervaAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Vorlane Merva");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 100.0);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), processor.getCurrentPresetName());
+    processor.changeProgramName (3, "Renamed");
+    EXPECT_EQ (processor.getProgramName (7), "Renamed");
+    EXPECT_EQ (processor.getCurrentPresetName(), "Renamed");
+}
+
+TEST (Processor, AcceptsOnlyMonoOrStereoOutput)
+{
+    VorlaneMervaAudioProcessor processor;
+
+    struct Case
+    {
+        juce::AudioChannelSet set;
+        bool supported;
+    };
+
+    for (const auto& c : { Case { juce::AudioChannelSet::mono(), true }, Case { juce::AudioChannelSet::stereo(), true },
+                           Case { juce::AudioChannelSet::create5point1(), false },
+                           Case { juce::AudioChannelSet::quadraphonic(), false },
+                           Case { juce::AudioChannelSet::disabled(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.set);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported) << c.set.getDescription();
+    }
+
+    EXPECT_FALSE (processor.checkBusesLayoutSupported ({}));
+}
+
+TEST (Processor, ANoteStartsExactlyAtItsSamplePosition)
+{
+    PreparedProcessor host;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 100);
+
+    const auto out = host.render (2, midi);
+    EXPECT_EQ (peak (out, 0, 100), 0.0f);
+    EXPECT_GT (peak (out, 100, 8), 0.0f);
+    EXPECT_GT (peak (out, 512, 512), 1.0e-3f);
+}
+
+TEST (Processor, ARequestedResetSilencesTheBlockAndForgetsEveryVoice)
+{
+    PreparedProcessor host;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
+    host.render (4, midi);
+    ASSERT_GT (host.processor.getEngine().getNumActiveVoices(), 0);
+
+    host.processor.engineResetPending = true;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 110), 0);
+    EXPECT_EQ (peak (host.render (1, midi)), 0.0f);
+    EXPECT_FALSE (host.processor.engineResetPending);
+    EXPECT_EQ (host.processor.getEngine().getNumActiveVoices(), 0);
+    EXPECT_EQ (peak (host.render (1)), 0.0f);
+}
+
+TEST (Processor, OutputLevelSpansMinus24ToPlus9Decibels)
+{
+    struct Case
+    {
+        float output, gain;
+    };
+
+    for (const auto& c : { Case { 0.0f, std::pow (10.0f, -1.2f) }, Case { 1.0f, 2.8183829f },
+                           Case { 0.8f, std::pow (10.0f, 2.4f / 20.0f) }, Case { 0.5f, std::pow (10.0f, -7.5f / 20.0f) } })
+    {
+        PreparedProcessor host;
+        setParameter (host.processor, "output", c.output);
+        host.render (1);
+        EXPECT_NEAR (host.processor.getEngine().getOutputGain().getTarget(), c.gain, 1.0e-4f) << c.output;
+    }
+}
+
+TEST (Processor, EmptyAndOddSizedBlocksAreRenderedSafely)
+{
+    PreparedProcessor host (44100.0, 1000);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 5000);  // beyond the block: at its end
+
+    // An empty block renders nothing but still takes its events.
+    juce::AudioBuffer<float> empty (2, 0);
+    host.processor.processBlock (empty, midi);
+    midi.clear();
+    EXPECT_EQ (host.processor.getEngine().getNumActiveVoices(), 2);
+
+    for (const auto size : { 1, 3, 17, 999, 1000 })
+    {
+        juce::AudioBuffer<float> buffer (2, size);
+        host.processor.processBlock (buffer, midi);
+        EXPECT_TRUE (allFinite (buffer)) << size;
+        EXPECT_GT (peak (buffer), 0.0f) << size;
+    }
+
+    EXPECT_EQ (host.processor.getEngine().getNumActiveVoices(), 2);
+}
+
+TEST (Processor, RendersAtEverySampleRateAndOnAMonoBus)
+{
+    for (const auto rate : { 8000.0, 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        for (const auto channels : { 1, 2 })
+        {
+            PreparedProcessor host (rate, 256, channels);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 10);
+            const auto out = host.render ((int) (rate / 256 / 4), midi);
+            EXPECT_EQ (out.getNumChannels(), channels);
+            EXPECT_TRUE (allFinite (out)) << rate;
+            EXPECT_GT (peak (out), 1.0e-3f) << rate << " Hz, " << channels << " channels";
+        }
+    }
+}
+
+TEST (Processor, PreparingClampsTheSampleRate)
+{
+    VorlaneMervaAudioProcessor processor;
+    processor.prepareToPlay (1000.0, 64);
+    EXPECT_EQ (processor.getProcessorSampleRate(), 8000.0);
+    EXPECT_EQ (processor.getEngine().getSampleRate(), 8000.0);
+}
+
+TEST (Processor, ModulatedReadsWithoutRoutesReturnThePlainValue)
+{
+    VorlaneMervaAudioProcessor processor;
+    setParameter (processor, "filter1Cutoff", 1234.0f);
+    EXPECT_FLOAT_EQ (processor.readModulatedParameter ("filter1Cutoff", 0.0f), 1234.0f);
+    EXPECT_FLOAT_EQ (processor.readModulatedParameter ("mainBrightness", 0.0f), 0.62f);
+    EXPECT_FLOAT_EQ (processor.readModulatedParameter ("noSuchParameter", 0.37f), 0.37f);
+}

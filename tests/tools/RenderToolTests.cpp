@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+ToolRun runTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { VORLANE_RENDER_TOOL };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    ToolRun run;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+class RenderToolTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folderHolder;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = folderHolder.getFile();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+    }
+
+    juce::File writeMidiFile (const juce::String& name)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), 960.0);  // 1 s at 120 bpm and 480 ticks
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (track);
+
+        const auto file = folder.getChildFile (name);
+        juce::FileOutputStream stream (file);
+        midi.writeTo (stream);
+        return file;
+    }
+};
+} // namespace
+
+TEST_F (RenderToolTest, RendersTheDemoPhraseToA24BitStereoWav)
+{
+    const auto out = folder.getChildFile ("demo.wav");
+    const auto run = runTool ({ "--out", out.getFullPathName(), "--rate", "44100", "--block", "300", "--tail", "1" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("real-time factor")) << run.output;
+
+    const auto reader = readWav (out);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_GT (reader->lengthInSamples, (juce::int64) (44100 * 9));
+
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.01f);
+}
+
+TEST_F (RenderToolTest, RendersAMidiFileWithItsTailOnAMonoBus)
+{
+    const auto midi = writeMidiFile ("one-note.mid");
+    const auto out = folder.getChildFile ("note.wav");
+    const auto run = runTool ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--tail", "0.5", "--mono" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto reader = readWav (out);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_NEAR ((double) reader->lengthInSamples, 48000 * 1.5, 2.0);
+}
+
+TEST_F (RenderToolTest, FailsClearlyAndLeavesNoFileOnBadInput)
+{
+    const auto out = folder.getChildFile ("never.wav");
+    const auto garbage = folder.getChildFile ("garbage.mid");
+    garbage.replaceWithText ("this is not a MIDI file");
+
+    const juce::StringArray cases[] = {
+        { "--midi", folder.getChildFile ("missing.mid").getFullPathName(), "--out", out.getFullPathName() },
+        { "--midi", garbage.getFullPathName(), "--out", out.getFullPathName() },
+        { "--frobnicate", "--out", out.getFullPathName() },
+        { "--out", out.getFullPathName(), "--rate", "fast" },
+        { "--out", out.getFullPathName(), "--rate", "100" },
+        { "--out", out.getFullPathName(), "--block", "0" },
+        { "--out", out.getFullPathName(), "--block", "12.5" },
+        { "--out", out.getFullPathName(), "--tail", "-1" },
+        { "--out", out.getFullPathName(), "--tail" },
+        { "--out", folder.getChildFile ("no/such/folder/x.wav").getFullPathName(), "--tail", "0" },
+        { "--out", folder.getFullPathName(), "--tail", "0" },
+    };
+
+    for (const auto& arguments : cases)
+    {
+        const auto run = runTool (arguments);
+        EXPECT_NE (run.exitCode, 0) << arguments.joinIntoString (" ");
+        EXPECT_TRUE (run.output.startsWith ("vorlane-render: ")) << run.output;
+        EXPECT_FALSE (out.exists()) << arguments.joinIntoString (" ");
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 0);
+}
+
+TEST_F (RenderToolTest, AFailedWriteKeepsTheExistingFile)
+{
+    const auto out = folder.getChildFile ("keep.wav");
+    out.replaceWithText ("previous render");
+    const auto run = runTool ({ "--out", out.getFullPathName(), "--rate", "nope" });
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_EQ (out.loadFileAsString(), "previous render");
+}

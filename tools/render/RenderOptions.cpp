@@ -1,0 +1,130 @@
+#include "RenderOptions.h"
+
+namespace
+{
+bool parseNumber (const juce::String& text, double minimum, double maximum, double& result)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
+        return false;
+
+    const auto value = trimmed.getDoubleValue();
+
+    if (! std::isfinite (value) || value < minimum || value > maximum)
+        return false;
+
+    result = value;
+    return true;
+}
+} // namespace
+
+juce::String getRenderUsage()
+{
+    return "usage: vorlane-render [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block N] [--tail SECONDS] "
+           "[--mono] [--seed N]";
+}
+
+ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    ParsedRenderOptions parsed;
+    auto& options = parsed.options;
+    options.outputFile = workingDirectory.getChildFile ("demo.wav");
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        auto takeValue = [&] (juce::String& value)
+        {
+            if (i + 1 >= arguments.size())
+            {
+                parsed.error = argument + " needs a value";
+                return false;
+            }
+
+            value = arguments[++i];
+            return true;
+        };
+
+        juce::String value;
+        double number = 0.0;
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.showHelp = true;
+        }
+        else if (argument == "--mono")
+        {
+            options.mono = true;
+        }
+        else if (argument == "--midi")
+        {
+            if (! takeValue (value))
+                break;
+            options.midiFile = workingDirectory.getChildFile (value);
+        }
+        else if (argument == "--out")
+        {
+            if (! takeValue (value))
+                break;
+            if (value.isEmpty())
+            {
+                parsed.error = "--out needs a file name";
+                break;
+            }
+            options.outputFile = workingDirectory.getChildFile (value);
+        }
+        else if (argument == "--rate")
+        {
+            if (! takeValue (value))
+                break;
+            if (! parseNumber (value, 8000.0, 384000.0, number))
+            {
+                parsed.error = "--rate expects a sample rate from 8000 to 384000 Hz, not '" + value + "'";
+                break;
+            }
+            options.sampleRate = number;
+        }
+        else if (argument == "--block")
+        {
+            if (! takeValue (value))
+                break;
+            if (! parseNumber (value, 1.0, 65536.0, number) || number != std::floor (number))
+            {
+                parsed.error = "--block expects a whole number of samples from 1 to 65536, not '" + value + "'";
+                break;
+            }
+            options.blockSize = (int) number;
+        }
+        else if (argument == "--tail")
+        {
+            if (! takeValue (value))
+                break;
+            if (! parseNumber (value, 0.0, 600.0, number))
+            {
+                parsed.error = "--tail expects seconds from 0 to 600, not '" + value + "'";
+                break;
+            }
+            options.tailSeconds = number;
+        }
+        else if (argument == "--seed")
+        {
+            if (! takeValue (value))
+                break;
+            if (! parseNumber (value, -9.0e15, 9.0e15, number) || number != std::floor (number))
+            {
+                parsed.error = "--seed expects a whole number, not '" + value + "'";
+                break;
+            }
+            options.seed = (juce::int64) number;
+        }
+        else
+        {
+            parsed.error = "unknown option '" + argument + "'";
+            break;
+        }
+    }
+
+    return parsed;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// What one run of the render tool does, parsed from its command line.
+struct RenderOptions
+{
+    juce::File midiFile;           // none: the built-in demo phrase
+    juce::File outputFile;         // defaults to demo.wav in the working folder
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    double tailSeconds = 3.0;
+    bool mono = false;
+    std::optional<juce::int64> seed;  // fixes the engine's random draws
+    bool showHelp = false;
+};
+
+// The result of parsing: the options, or one line that says what is wrong.
+struct ParsedRenderOptions
+{
+    RenderOptions options;
+    juce::String error;
+};
+
+ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+juce::String getRenderUsage();

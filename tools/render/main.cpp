@@ -1,0 +1,76 @@
+// vorlane-render: renders a MIDI file (or a built-in demo phrase) through the
+// instrument into a 24-bit WAV file.
+
+#include "OfflineRenderer.h"
+#include "RenderOptions.h"
+#include "WavFileWriter.h"
+
+#include <processor/VorlaneMervaAudioProcessor.h>
+
+#include <iostream>
+
+namespace
+{
+int fail (const juce::String& message, int exitCode = 1)
+{
+    std::cerr << "vorlane-render: " << message << std::endl;
+    return exitCode;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto parsed = parseRenderOptions (arguments, juce::File::getCurrentWorkingDirectory());
+
+    if (parsed.error.isNotEmpty())
+        return fail (parsed.error + "\n" + getRenderUsage(), 2);
+
+    const auto& options = parsed.options;
+
+    if (options.showHelp)
+    {
+        std::cout << getRenderUsage() << std::endl;
+        return 0;
+    }
+
+    juce::MidiMessageSequence sequence;
+
+    if (options.midiFile == juce::File())
+    {
+        sequence = OfflineRenderer::makeDemoPhrase();
+    }
+    else
+    {
+        juce::String error;
+        if (! OfflineRenderer::readMidiFile (options.midiFile, sequence, error))
+            return fail (error);
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    VorlaneMervaAudioProcessor processor;
+
+    if (options.seed.has_value())
+        processor.setEngineRandomSeed (*options.seed);
+
+    OfflineRenderer::Settings settings;
+    settings.sampleRate = options.sampleRate;
+    settings.blockSize = options.blockSize;
+    settings.tailSeconds = options.tailSeconds;
+    settings.mono = options.mono;
+
+    const auto result = OfflineRenderer::render (processor, sequence, settings);
+
+    juce::String error;
+    if (! writeWavFile (options.outputFile, result.audio, options.sampleRate, error))
+        return fail (error);
+
+    std::cout << "Rendered " << juce::String (result.renderedSeconds, 2) << " s of audio in "
+              << juce::String (result.processingSeconds, 2) << " s (real-time factor "
+              << juce::String (result.realTimeFactor(), 1) << ") to " << options.outputFile.getFullPathName()
+              << std::endl;
+    return 0;
+}
