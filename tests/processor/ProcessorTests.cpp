@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -149,4 +150,38 @@ TEST (Processor, ModulatedReadsWithoutRoutesReturnThePlainValue)
     EXPECT_FLOAT_EQ (processor.readModulatedParameter ("filter1Cutoff", 0.0f), 1234.0f);
     EXPECT_FLOAT_EQ (processor.readModulatedParameter ("mainBrightness", 0.0f), 0.62f);
     EXPECT_FLOAT_EQ (processor.readModulatedParameter ("noSuchParameter", 0.37f), 0.37f);
+}
+
+TEST (Processor, TheAudioCallbackAllocatesNothing)
+{
+    // The counter itself sees an allocation.
+    allocation_counter::start();
+    ::operator delete (::operator new (16));
+    ASSERT_EQ (allocation_counter::stop(), 1);
+
+    PreparedProcessor host (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    host.processor.processBlock (buffer, midi);
+
+    // Notes, controllers, pitch bend, a long SysEx and every block size.
+    const juce::uint8 sysex[40] {};
+    for (int note = 40; note < 80; note += 3)
+        midi.addEvent (juce::MidiMessage::noteOn (1 + note % 3, note, (juce::uint8) 90), note);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 200);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 300);
+    midi.addEvent (juce::MidiMessage::createSysExMessage (sysex, (int) sizeof (sysex)), 310);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 400);
+
+    allocation_counter::start();
+    host.processor.processBlock (buffer, midi);
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MidiBuffer none;
+        host.processor.processBlock (buffer, none);
+    }
+    host.processor.engineResetPending = true;
+    host.processor.processBlock (buffer, midi);
+    EXPECT_EQ (allocation_counter::stop(), 0);
 }
