@@ -9,6 +9,7 @@ packages=(
     libgtest-dev             # tests
     libbenchmark-dev         # benchmarks
     xvfb xauth               # a display for editor tests
+    fonts-dejavu-core        # text in rendered pictures
 )
 
 missing=()

@@ -12,10 +12,11 @@ public:
 
     SineTable() noexcept;
 
-    // sin(2π·cycles) for any argument; only the fractional part is used.
+    // sin(2π·cycles); only the fractional part of the argument is used. The
+    // argument must stay within ±2^31 (every phase of the engine does).
     float lookup (float cycles) const noexcept
     {
-        const auto x = cycles - std::floor (cycles);
+        const auto x = wrap (cycles);
         const auto position = x * (float) size;
         auto index = (int) position;
         index = index < 0 ? 0 : (index > size - 1 ? size - 1 : index);
@@ -24,6 +25,14 @@ public:
     }
 
     float entry (int index) const noexcept { return table[(size_t) index]; }
+
+    // x − floor(x), without a library call: truncation, then one step up for
+    // negative arguments. Gives the same float as the floor form.
+    static float wrap (float x) noexcept
+    {
+        const auto fraction = x - (float) (int) x;
+        return fraction < 0.0f ? fraction + 1.0f : fraction;
+    }
 
 private:
     std::array<float, size + 1> table {};

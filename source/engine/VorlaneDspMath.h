@@ -58,6 +58,23 @@ inline int roundHalfEven (double x) noexcept
     return (int) result;
 }
 
+// tanh to single precision (absolute error below 2e-7) at a fraction of the
+// cost of the library's tanhf, which goes through expm1f. Used where the voice
+// shapes a signal every sample.
+inline float tanhFast (float x) noexcept
+{
+    const auto magnitude = std::abs (x);
+
+    if (magnitude < 0.004f)
+        return x - x * x * x * (1.0f / 3.0f);
+
+    if (! (magnitude < 9.0f))
+        return magnitude > 0.0f ? std::copysign (1.0f, x) : 0.0f;  // NaN gives 0
+
+    const auto result = 1.0f - 2.0f / (std::exp (2.0f * magnitude) + 1.0f);
+    return std::copysign (result, x);
+}
+
 // Fractional part, x − floor(x), in 0..1.
 inline float frac (float x) noexcept
 {

@@ -293,6 +293,8 @@ void VorlaneVoice::updateForBlock (const VorlaneEngineParameters& record, double
         smoothed = smoothedTarget;
         smoothingInitialised = true;
     }
+
+    buildPartialBanks();
 }
 
 void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, float sr) noexcept
@@ -735,7 +737,7 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
     if (tremoloDepth > 0.0f)
     {
         const auto s = sine.lookup (tremoloPhase);
-        const auto shaped = std::tanh (pulseDrive * s) * pulseNormaliser;
+        const auto shaped = tanhFast (pulseDrive * s) * pulseNormaliser;
         tremolo = (0.5f - 0.5f * (s + (shaped - s) * pulseBlend)) * tremoloDepth;
     }
 
@@ -752,6 +754,8 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
         else if (ampEnvLevel < 0.14f)
             n = std::min (n, 4);
     }
+
+    soundingPlayers = n;
 
     const auto materialEnergy = smoothed.wood * smoothed.wood + smoothed.glass * smoothed.glass
                                 + smoothed.metal * smoothed.metal + smoothed.crystal * smoothed.crystal;
@@ -771,7 +775,8 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
         panMotionMean /= (float) std::max (n, 1);
     }
 
-    const float q[8] = { 0.08f * m, -0.13f * m, 0.21f * m, 0.34f * m, -0.19f * m, 0.11f * m, 0.27f * m, -0.18f * m };
+    float gains[numPartialGains];
+    computePartialGains (gains, gestureMod, bA, bB, pG, sc, sc2, layerNormaliser);
 
     float sumLeft = 0.0f, sumRight = 0.0f;
     const auto offset = centringOffset[(size_t) n];
@@ -779,7 +784,7 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
     for (int i = 0; i < n; ++i)
     {
         const auto index = (size_t) i;
-        const auto y = renderPlayer (i, sine, m, q, gestureMod, bA, bB, pG, sc, sc2, layerNormaliser);
+        const auto y = renderPlayer (i, sine, m, gains, gestureMod);
 
         // Players with a large hash A come in later during the attack.
         const auto threshold = 0.66f * timingVariation * std::max (0.0f, hashA[index]);
@@ -823,82 +828,139 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
     outRight = gain * right;
 }
 
-float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const float* q, float gestureMod, float bA,
-                                  float bB, float pG, float sc, float sc2, float layerNormaliser) noexcept
+void VorlaneVoice::buildPartialBanks() noexcept
 {
-    const auto index = (size_t) i;
-    const auto fi = (float) i;
-    const auto increment = phaseIncrement[index];
-    const auto phi = wrapPhase (playerPhase[index] + increment);
-    playerPhase[index] = phi;
-
-    const auto& p = partials[index];
     const auto inh = inharmonicitySquared;
 
-    auto partial = [&sine, phi] (float ratio, float phaseOffset) { return sine.lookup (ratio * phi + phaseOffset); };
-    auto antiAlias = [increment] (float ratio) { return clamp01 ((0.48f - ratio * increment) / 0.1f); };
+    // Rows whose gain can become audible during this block; a smoothed gain
+    // only moves toward its target, so a row that is off now and whose target
+    // is off stays off for the whole block.
+    const auto smoothedRowOn = [] (float current, float target) { return current > 1.0e-5f || target > 1.0e-5f; };
 
-    auto y = sine.lookup (phi) * layer1 * fundamentalGain * bA;
-    y += partial (p.secondRatio, 0.0f) * smoothed.secondPartial * layer2 * p.toneVariation * bB * pG * sc2;
-    y += partial (p.thirdRatio, 0.0f) * smoothed.thirdPartial * layer3 * (2.0f - p.toneVariation) * bB * pG * sc;
-
-    if (subOctaveGain > 1.0e-6f)
-        y += partial (0.5f, 0.0f) * subOctaveGain * layer1 * bA;
-
-    if (upperOctaveGain > 1.0e-6f)
-        y += partial (2.0f, 0.13f * fi) * upperOctaveGain * layer3 * sc;
-
-    if (cavityGain > 1.0e-6f)
-        y += partial (0.5f + 0.006f * inh, 0.031f * fi) * cavityGain * 0.105f * bodyWeightValue * bB;
-
-    if (smoothed.wood > 1.0e-5f)
-        y += partial (1.5f + 0.018f * inh, q[0]) * smoothed.wood * woodTiltScale * antiAlias (1.5f) * layerNormaliser * bB;
-
-    if (smoothed.glass > 1.0e-5f)
-        y += partial (4.01f + 0.085f * inh, 0.07f * fi) * smoothed.glass * 0.092f * airLayerValue * antiAlias (4.01f)
-             * layerNormaliser * sc;
-
-    if (smoothed.metal > 1.0e-5f)
-        y += partial (5.37f + 0.18f * inh, q[1]) * smoothed.metal * 0.084f * (0.72f + 0.56f * smoothed.edge)
-             * antiAlias (5.37f) * layerNormaliser * sc;
-
-    if (smoothed.crystal > 1.0e-5f)
-        y += partial (7.03f + 0.24f * inh, q[2]) * smoothed.crystal * 0.074f * (0.7f + 0.3f * airLayerValue)
-             * antiAlias (7.03f) * layerNormaliser * sc;
-
-    if (shimmerGain > 1.0e-5f)
-        y += partial (9.02f + 3.0f * frostGain, q[3]) * shimmerGain * 0.066f * airLayerValue * sc;
-
-    if (frostGain > 1.0e-5f)
-        y += partial (13.07f + 0.35f * inh, q[4]) * frostGain * 0.058f * (0.72f + 0.44f * smoothed.edge) * sc;
-
-    if (brightnessPartialGain > 1.0e-5f)
-        y += partial (4.03f + 0.03f * inh, q[5]) * brightnessPartialGain * (0.82f + 0.18f * smoothed.edge) * sc;
-
-    if (airPartialGain > 1.0e-5f)
-        y += (0.64f * partial (7.97f + 0.075f * inh, q[6]) + 0.36f * partial (11.09f + 0.125f * inh, q[7]))
-             * airPartialGain * (0.78f + 0.22f * shimmerGain) * sc;
-
-    if (bowPartialMix > 1.0e-5f)
+    for (int i = 0; i < maxPlayers; ++i)
     {
-        const auto h = hashB[index];
-        const auto magnitude = std::abs (h);
-        y += partial ((2.0f * magnitude + 6.0f) * (0.75f + 0.5f * bowSpeedValue), (0.7f + 0.2f * fi) * m)
-             * bowPartialMix * h * (0.62f + 0.38f * magnitude) * gestureMod;
+        const auto index = (size_t) i;
+        const auto fi = (float) i;
+        const auto increment = phaseIncrement[index];
+        const auto& p = partials[index];
+        auto& bank = banks[index];
+        bank.numRows = 0;
+
+        auto add = [&bank] (int gain, float ratio, float offset, float motionOffset, float scale)
+        {
+            const auto k = bank.numRows++;
+            bank.ratio[k] = ratio;
+            bank.offset[k] = offset;
+            bank.motionOffset[k] = motionOffset;
+            bank.scale[k] = scale;
+            bank.gain[k] = gain;
+        };
+
+        // Fades a material partial out as it approaches 0.48 of the sample rate.
+        auto antiAlias = [increment] (float ratio) { return clamp01 ((0.48f - ratio * increment) / 0.1f); };
+
+        add (fundamentalRow, 1.0f, 0.0f, 0.0f, 1.0f);
+        add (secondRow, p.secondRatio, 0.0f, 0.0f, p.toneVariation);
+        add (thirdRow, p.thirdRatio, 0.0f, 0.0f, 2.0f - p.toneVariation);
+
+        if (subOctaveGain > 1.0e-6f)
+            add (subOctaveRow, 0.5f, 0.0f, 0.0f, 1.0f);
+
+        if (upperOctaveGain > 1.0e-6f)
+            add (upperOctaveRow, 2.0f, 0.13f * fi, 0.0f, 1.0f);
+
+        if (cavityGain > 1.0e-6f)
+            add (cavityRow, 0.5f + 0.006f * inh, 0.031f * fi, 0.0f, 1.0f);
+
+        if (smoothedRowOn (smoothed.wood, smoothedTarget.wood))
+            add (woodRow, 1.5f + 0.018f * inh, 0.0f, 0.08f, antiAlias (1.5f));
+
+        if (smoothedRowOn (smoothed.glass, smoothedTarget.glass))
+            add (glassRow, 4.01f + 0.085f * inh, 0.07f * fi, 0.0f, antiAlias (4.01f));
+
+        if (smoothedRowOn (smoothed.metal, smoothedTarget.metal))
+            add (metalRow, 5.37f + 0.18f * inh, 0.0f, -0.13f, antiAlias (5.37f));
+
+        if (smoothedRowOn (smoothed.crystal, smoothedTarget.crystal))
+            add (crystalRow, 7.03f + 0.24f * inh, 0.0f, 0.21f, antiAlias (7.03f));
+
+        if (shimmerGain > 1.0e-5f)
+            add (shimmerRow, 9.02f + 3.0f * frostGain, 0.0f, 0.34f, 1.0f);
+
+        if (frostGain > 1.0e-5f)
+            add (frostRow, 13.07f + 0.35f * inh, 0.0f, -0.19f, 1.0f);
+
+        if (brightnessPartialGain > 1.0e-5f)
+            add (brightnessRow, 4.03f + 0.03f * inh, 0.0f, 0.11f, 1.0f);
+
+        if (airPartialGain > 1.0e-5f)
+        {
+            add (airRow, 7.97f + 0.075f * inh, 0.0f, 0.27f, 0.64f);
+            add (airRow, 11.09f + 0.125f * inh, 0.0f, -0.18f, 0.36f);
+        }
+
+        if (bowPartialMix > 1.0e-5f)
+        {
+            const auto h = hashB[index];
+            const auto magnitude = std::abs (h);
+            add (bowRow, (2.0f * magnitude + 6.0f) * (0.75f + 0.5f * bowSpeedValue), 0.0f, 0.7f + 0.2f * fi,
+                 h * (0.62f + 0.38f * magnitude));
+        }
+
+        if (scrapeAmount > 1.0e-5f)
+            add (scrapeRow, scrapeRatioBase + 1.5f * fi, 0.0f, scrapeOffsetRate, 1.0f);
+
+        if (gestureGrainAmount > 1.0e-5f || smoothedRowOn (smoothed.grain, smoothedTarget.grain))
+            add (grainRow, 17.0f + 13.0f * std::abs (hashC[index]), 0.0f, -(1.3f + 0.4f * fi), 1.0f);
     }
+}
 
-    if (scrapeAmount > 1.0e-5f)
-        y += partial (scrapeRatioBase + 1.5f * fi, scrapeOffsetRate * m) * scrapeGain * gestureMod;
+void VorlaneVoice::computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
+                                        float layerNormaliser) const noexcept
+{
+    const auto edge = smoothed.edge;
+    auto gated = [] (float value, float gain) { return value > 1.0e-5f ? gain : 0.0f; };
 
-    if (gestureGrainAmount > 1.0e-5f || smoothed.grain > 1.0e-5f)
-        y += partial (17.0f + 13.0f * std::abs (hashC[index]), -(1.3f + 0.4f * fi) * m)
-             * (gestureGrainGain * gestureMod + smoothed.grain * (0.014f + 0.036f * smoothed.edge) * airLayerValue * sc);
+    gains[fundamentalRow] = layer1 * fundamentalGain * bA;
+    gains[secondRow] = smoothed.secondPartial * layer2 * bB * pG * sc2;
+    gains[thirdRow] = smoothed.thirdPartial * layer3 * bB * pG * sc;
+    gains[subOctaveRow] = subOctaveGain * layer1 * bA;
+    gains[upperOctaveRow] = upperOctaveGain * layer3 * sc;
+    gains[cavityRow] = cavityGain * 0.105f * bodyWeightValue * bB;
+    gains[woodRow] = gated (smoothed.wood, smoothed.wood * woodTiltScale * layerNormaliser * bB);
+    gains[glassRow] = gated (smoothed.glass, smoothed.glass * 0.092f * airLayerValue * layerNormaliser * sc);
+    gains[metalRow] = gated (smoothed.metal, smoothed.metal * 0.084f * (0.72f + 0.56f * edge) * layerNormaliser * sc);
+    gains[crystalRow] = gated (smoothed.crystal,
+                               smoothed.crystal * 0.074f * (0.7f + 0.3f * airLayerValue) * layerNormaliser * sc);
+    gains[shimmerRow] = shimmerGain * 0.066f * airLayerValue * sc;
+    gains[frostRow] = frostGain * 0.058f * (0.72f + 0.44f * edge) * sc;
+    gains[brightnessRow] = brightnessPartialGain * (0.82f + 0.18f * edge) * sc;
+    gains[airRow] = airPartialGain * (0.78f + 0.22f * shimmerGain) * sc;
+    gains[bowRow] = bowPartialMix * gestureMod;
+    gains[scrapeRow] = scrapeGain * gestureMod;
+    gains[grainRow] = (gestureGrainAmount > 1.0e-5f || smoothed.grain > 1.0e-5f)
+                          ? gestureGrainGain * gestureMod + smoothed.grain * (0.014f + 0.036f * edge) * airLayerValue * sc
+                          : 0.0f;
+}
+
+float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const float* gains, float gestureMod) noexcept
+{
+    const auto index = (size_t) i;
+    const auto phi = wrapPhase (playerPhase[index] + phaseIncrement[index]);
+    playerPhase[index] = phi;
+
+    // Every partial restarts with the player's fundamental cycle.
+    const auto& bank = banks[index];
+    float y = 0.0f;
+
+    for (int k = 0; k < bank.numRows; ++k)
+        y += sine.lookup (bank.ratio[k] * phi + bank.offset[k] + bank.motionOffset[k] * m) * (bank.scale[k] * gains[bank.gain[k]]);
 
     if (driveGain > 0.0f)
-        y = std::tanh (driveGain * y) * driveNormaliser;
+        y = tanhFast (driveGain * y) * driveNormaliser;
 
     if (transientGain > 1.0e-4f)
-        y += partial (5.0f, 0.17f * fi) * transientGain * transientScale * gestureMod;
+        y += sine.lookup (5.0f * phi + 0.17f * (float) i) * transientGain * transientScale * gestureMod;
 
     return y;
 }
@@ -1005,7 +1067,7 @@ float VorlaneVoice::processFilterStage (float input, StateVariableFilter& firstS
 
     auto x = input;
     if (driveGainValue > 1.0001f)
-        x = std::tanh (driveGainValue * x) / std::tanh (driveGainValue);
+        x = tanhFast (driveGainValue * x) / tanhFast (driveGainValue);
 
     const auto a1 = 1.0f / (1.0f + g * (g + k));
     const auto a2 = g * a1;

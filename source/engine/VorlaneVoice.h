@@ -153,6 +153,7 @@ public:
     int fieldIndex = 0;
     int coreIndex = 3;
     int playerCount = 1;
+    int soundingPlayers = 0;  // players in the last sample (fewer late in a release)
     float pitchBend = 0.0f;
     float retriggerAccent = 1.0f;
     float voiceGain = 0.0f;
@@ -237,12 +238,38 @@ private:
     void updateFilterSetup (const VorlaneEngineParameters& record, float sr) noexcept;
     void clearFilterStates() noexcept;
 
-    float renderPlayer (int player, const SineTable& sine, float m, const float* q, float gestureMod,
-                        float bA, float bB, float pG, float sc, float sc2, float layerNormaliser) noexcept;
+    // The rows of the partial bank, each with a gain that follows the sample's
+    // modulators; the air row has two sines.
+    enum PartialGain
+    {
+        fundamentalRow, secondRow, thirdRow, subOctaveRow, upperOctaveRow, cavityRow,
+        woodRow, glassRow, metalRow, crystalRow, shimmerRow, frostRow, brightnessRow,
+        airRow, bowRow, scrapeRow, grainRow, numPartialGains
+    };
+
+    static constexpr int maxPartialRows = 18;
+
+    // A player's active rows for the block: each adds
+    // sinT(ratio·φ + offset + motionOffset·m) · scale · gain of its row.
+    struct PartialBank
+    {
+        int numRows = 0;
+        float ratio[maxPartialRows] {};
+        float offset[maxPartialRows] {};
+        float motionOffset[maxPartialRows] {};
+        float scale[maxPartialRows] {};
+        int gain[maxPartialRows] {};
+    };
+
+    void buildPartialBanks() noexcept;
+    void computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
+                              float layerNormaliser) const noexcept;
+    float renderPlayer (int player, const SineTable& sine, float m, const float* gains, float gestureMod) noexcept;
     void processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput) noexcept;
 
     // Values derived once per block for the per-sample loop.
     std::array<PlayerPartials, maxPlayers> partials {};
+    std::array<PartialBank, maxPlayers> banks {};
     EnvelopeModulator gestureModulator, bodyModulator, spectralModulator;
     float sampleRateValue = 44100.0f;
     float ampCurveExponent = 1.0f;

@@ -97,9 +97,7 @@ void VorlaneMervaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
     updateModulationFrame (numSamples, midiMessages);
 
-    VorlaneEngineParameters record;
-    reader.readEngineParameters (record);
-    record.outputGain = reader.readOutputGain();
+    const auto record = makeEngineParameters();
 
     buffer.clear();
 
@@ -134,6 +132,14 @@ void VorlaneMervaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     effects.process (left, right, numSamples, fx);
+}
+
+VorlaneEngineParameters VorlaneMervaAudioProcessor::makeEngineParameters() const noexcept
+{
+    VorlaneEngineParameters record;
+    reader.readEngineParameters (record);
+    record.outputGain = reader.readOutputGain();
+    return record;
 }
 
 //==============================================================================

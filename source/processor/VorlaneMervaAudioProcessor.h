@@ -53,6 +53,10 @@ public:
     // reader's kept handles instead of looking IDs up.
     float readModulatedParameter (const juce::String& parameterId, float fallback) const;
 
+    // The engine record of the current parameter values and modulation
+    // offsets, as one audio block reads it.
+    VorlaneEngineParameters makeEngineParameters() const noexcept;
+
     // Runs the modulation sources over the block and turns the matrix slots
     // into this block's per-target offsets.
     void updateModulationFrame (int numSamples, const juce::MidiBuffer& midiMessages) noexcept;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace
 {
@@ -95,6 +96,33 @@ TEST_F (RenderToolTest, RendersAMidiFileWithItsTailOnAMonoBus)
     EXPECT_NEAR ((double) reader->lengthInSamples, 48000 * 1.5, 2.0);
 }
 
+TEST_F (RenderToolTest, DrawsASpectrogramOfTheRender)
+{
+    const auto out = folder.getChildFile ("note.wav");
+    const auto picture = folder.getChildFile ("note.png");
+    const auto midi = writeMidiFile ("one-note.mid");
+    const auto run = runTool ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--spectrogram",
+                                picture.getFullPathName(), "--tail", "0.5" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_GE (image.getWidth(), 1600);
+    EXPECT_GE (image.getHeight(), 800);
+
+    // While the note sounds, a column holds bright partials over a dark floor.
+    float brightest = 0.0f, darkest = 1.0f;
+    const auto x = image.getWidth() / 3;
+    for (int y = image.getHeight() / 10; y < image.getHeight() * 9 / 10; ++y)
+    {
+        const auto brightness = image.getPixelAt (x, y).getBrightness();
+        brightest = std::max (brightest, brightness);
+        darkest = std::min (darkest, brightness);
+    }
+    EXPECT_GT (brightest, 0.8f);
+    EXPECT_LT (darkest, 0.2f);
+}
+
 TEST_F (RenderToolTest, FailsClearlyAndLeavesNoFileOnBadInput)
 {
     const auto out = folder.getChildFile ("never.wav");
@@ -113,6 +141,8 @@ TEST_F (RenderToolTest, FailsClearlyAndLeavesNoFileOnBadInput)
         { "--out", out.getFullPathName(), "--tail" },
         { "--out", folder.getChildFile ("no/such/folder/x.wav").getFullPathName(), "--tail", "0" },
         { "--out", folder.getFullPathName(), "--tail", "0" },
+        { "--out", out.getFullPathName(), "--spectrogram", folder.getChildFile ("no/such/x.png").getFullPathName() },
+        { "--out", out.getFullPathName(), "--spectrogram" },
     };
 
     for (const auto& arguments : cases)

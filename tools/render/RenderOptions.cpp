@@ -22,7 +22,7 @@ bool parseNumber (const juce::String& text, double minimum, double maximum, doub
 juce::String getRenderUsage()
 {
     return "usage: vorlane-render [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block N] [--tail SECONDS] "
-           "[--mono] [--seed N]";
+           "[--mono] [--seed N] [--spectrogram FILE.png]";
 }
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -74,6 +74,17 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
                 break;
             }
             options.outputFile = workingDirectory.getChildFile (value);
+        }
+        else if (argument == "--spectrogram")
+        {
+            if (! takeValue (value))
+                break;
+            if (value.isEmpty())
+            {
+                parsed.error = "--spectrogram needs a file name";
+                break;
+            }
+            options.spectrogramFile = workingDirectory.getChildFile (value);
         }
         else if (argument == "--rate")
         {

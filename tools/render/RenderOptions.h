@@ -9,6 +9,7 @@ struct RenderOptions
 {
     juce::File midiFile;           // none: the built-in demo phrase
     juce::File outputFile;         // defaults to demo.wav in the working folder
+    juce::File spectrogramFile;    // none: no picture
     double sampleRate = 48000.0;
     int blockSize = 512;
     double tailSeconds = 3.0;

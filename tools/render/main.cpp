@@ -3,6 +3,7 @@
 
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
+#include "SpectrogramImage.h"
 #include "WavFileWriter.h"
 
 #include <processor/VorlaneMervaAudioProcessor.h>
@@ -15,6 +16,17 @@ int fail (const juce::String& message, int exitCode = 1)
 {
     std::cerr << "vorlane-render: " << message << std::endl;
     return exitCode;
+}
+
+// Checked before rendering, so that a bad path fails at once.
+bool canWriteTo (const juce::File& file, juce::String& error)
+{
+    if (file.isDirectory())
+        error = "'" + file.getFullPathName() + "' is a folder";
+    else if (! file.getParentDirectory().isDirectory())
+        error = "folder '" + file.getParentDirectory().getFullPathName() + "' does not exist";
+
+    return error.isEmpty();
 }
 } // namespace
 
@@ -36,6 +48,11 @@ int main (int argc, char* argv[])
         std::cout << getRenderUsage() << std::endl;
         return 0;
     }
+
+    juce::String pathError;
+    if (! canWriteTo (options.outputFile, pathError)
+        || (options.spectrogramFile != juce::File() && ! canWriteTo (options.spectrogramFile, pathError)))
+        return fail (pathError);
 
     juce::MidiMessageSequence sequence;
 
@@ -67,6 +84,17 @@ int main (int argc, char* argv[])
     juce::String error;
     if (! writeWavFile (options.outputFile, result.audio, options.sampleRate, error))
         return fail (error);
+
+    if (options.spectrogramFile != juce::File())
+    {
+        SpectrogramImage::Settings pictureSettings;
+        pictureSettings.title = "Vorlane Merva: " + (options.midiFile == juce::File() ? juce::String ("demo phrase")
+                                                                                         : options.midiFile.getFileName());
+        const auto picture = SpectrogramImage::draw (result.audio, options.sampleRate, pictureSettings);
+
+        if (! SpectrogramImage::writePng (picture, options.spectrogramFile, error))
+            return fail (error);
+    }
 
     std::cout << "Rendered " << juce::String (result.renderedSeconds, 2) << " s of audio in "
               << juce::String (result.processingSeconds, 2) << " s (real-time factor "
