@@ -26,12 +26,19 @@ public:
 
     float entry (int index) const noexcept { return table[(size_t) index]; }
 
+    // The reading between entry `index` (0..size − 1) and the next one.
+    float interpolate (int index, float fraction) const noexcept
+    {
+        const auto a = table[(size_t) index];
+        return a + (table[(size_t) index + 1] - a) * fraction;
+    }
+
     // x − floor(x), without a library call: truncation, then one step up for
     // negative arguments. Gives the same float as the floor form.
     static float wrap (float x) noexcept
     {
         const auto fraction = x - (float) (int) x;
-        return fraction < 0.0f ? fraction + 1.0f : fraction;
+        return fraction + (fraction < 0.0f ? 1.0f : 0.0f);  // branch-free, so loops vectorise
     }
 
 private:

@@ -949,12 +949,26 @@ float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const f
     const auto phi = wrapPhase (playerPhase[index] + phaseIncrement[index]);
     playerPhase[index] = phi;
 
-    // Every partial restarts with the player's fundamental cycle.
+    // Every partial restarts with the player's fundamental cycle. The table
+    // positions of all rows come first, in one loop the compiler vectorises;
+    // the table reads and the sum follow.
     const auto& bank = banks[index];
-    float y = 0.0f;
+    const auto numRows = bank.numRows;
+    alignas (16) int tableIndex[maxPartialRows];
+    alignas (16) float tableFraction[maxPartialRows];
 
-    for (int k = 0; k < bank.numRows; ++k)
-        y += sine.lookup (bank.ratio[k] * phi + bank.offset[k] + bank.motionOffset[k] * m) * (bank.scale[k] * gains[bank.gain[k]]);
+    for (int k = 0; k < numRows; ++k)
+    {
+        const auto position = SineTable::wrap (bank.ratio[k] * phi + bank.offset[k] + bank.motionOffset[k] * m)
+                              * (float) SineTable::size;
+        const auto whole = std::min ((int) position, SineTable::size - 1);
+        tableIndex[k] = whole;
+        tableFraction[k] = position - (float) whole;
+    }
+
+    float y = 0.0f;
+    for (int k = 0; k < numRows; ++k)
+        y += sine.interpolate (tableIndex[k], tableFraction[k]) * (bank.scale[k] * gains[bank.gain[k]]);
 
     if (driveGain > 0.0f)
         y = tanhFast (driveGain * y) * driveNormaliser;

@@ -143,6 +143,9 @@ TEST_F (RenderToolTest, FailsClearlyAndLeavesNoFileOnBadInput)
         { "--out", folder.getFullPathName(), "--tail", "0" },
         { "--out", out.getFullPathName(), "--spectrogram", folder.getChildFile ("no/such/x.png").getFullPathName() },
         { "--out", out.getFullPathName(), "--spectrogram" },
+        { "--out", out.getFullPathName(), "--set", "noSuchParameter=1" },
+        { "--out", out.getFullPathName(), "--set", "mainGesture" },
+        { "--out", out.getFullPathName(), "--set", "mainGesture=loud" },
     };
 
     for (const auto& arguments : cases)

@@ -22,7 +22,7 @@ bool parseNumber (const juce::String& text, double minimum, double maximum, doub
 juce::String getRenderUsage()
 {
     return "usage: vorlane-render [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block N] [--tail SECONDS] "
-           "[--mono] [--seed N] [--spectrogram FILE.png]";
+           "[--mono] [--seed N] [--spectrogram FILE.png] [--set PARAMETER=VALUE ...]";
 }
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -85,6 +85,19 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
                 break;
             }
             options.spectrogramFile = workingDirectory.getChildFile (value);
+        }
+        else if (argument == "--set")
+        {
+            if (! takeValue (value))
+                break;
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto text = value.fromFirstOccurrenceOf ("=", false, false);
+            if (id.isEmpty() || ! value.contains ("=") || ! parseNumber (text, -1.0e9, 1.0e9, number))
+            {
+                parsed.error = "--set expects PARAMETER=NUMBER, not '" + value + "'";
+                break;
+            }
+            options.parameterValues.set (id, juce::String (number, 9));
         }
         else if (argument == "--rate")
         {

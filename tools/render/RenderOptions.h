@@ -15,6 +15,7 @@ struct RenderOptions
     double tailSeconds = 3.0;
     bool mono = false;
     std::optional<juce::int64> seed;  // fixes the engine's random draws
+    juce::StringPairArray parameterValues;  // --set ID=VALUE, plain values, in order
     bool showHelp = false;
 };
 

@@ -73,6 +73,16 @@ int main (int argc, char* argv[])
     if (options.seed.has_value())
         processor.setEngineRandomSeed (*options.seed);
 
+    for (const auto& id : options.parameterValues.getAllKeys())
+    {
+        auto* parameter = processor.getParameterState().getParameter (id);
+        if (parameter == nullptr)
+            return fail ("unknown parameter '" + id + "'");
+
+        const auto value = options.parameterValues[id].getFloatValue();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
     OfflineRenderer::Settings settings;
     settings.sampleRate = options.sampleRate;
     settings.blockSize = options.blockSize;
