@@ -315,6 +315,34 @@ TEST (VoiceFilter, LowPassIntoHighPassGivesABand)
     EXPECT_LT (bandGain (16000.0), 0.02f);
 }
 
+TEST (VoiceFilter, SerialRoutingChainsTheFiltersAndParallelAddsThem)
+{
+    // Filter one a low pass at 300 Hz, filter two a high pass at 3 kHz: in
+    // series almost nothing passes, side by side both bands do.
+    auto render = [] (int routing, float balance)
+    {
+        auto engine = makeEngine (rate);
+        VorlaneEngineParameters record;
+        record.filter1Enabled = record.filter2Enabled = true;
+        record.filterRouting = routing;
+        record.filterBalance = balance;
+        record.filter1Cutoff = 300.0f;
+        record.filter1Slope = record.filter2Slope = 1;
+        record.filter2Cutoff = 3000.0f;
+        record.filter2Mode = 2;
+        record.filter1KeyTrack = record.filter2KeyTrack = 0.0f;
+        record.filter1Velocity = 0.0f;
+        noteOn (*engine, record, 57);
+        const auto audio = renderEngine (*engine, record, 24000);
+        return audio.getRMSLevel (0, 12000, 12000);
+    };
+
+    const auto serial = render (0, 1.0f);
+    const auto parallel = render (1, 0.5f);
+    EXPECT_LT (serial, 0.05f * parallel);
+    EXPECT_GT (parallel, 0.01f);
+}
+
 TEST (VoiceFilter, ANewModeRestartsTheFiltersAndFadesThemIn)
 {
     VorlaneEngineParameters record;
