@@ -16,6 +16,10 @@ const juce::Identifier parameterValueProperty { "value" };
 // +9 dB, the largest output gain.
 constexpr float maxOutputGain = 2.8184f;
 
+// Mod wheel and aftertouch reach further than the other sources.
+constexpr float performanceSourceGain = 2.85f;
+constexpr float maxTargetOffset = 0.95f;
+
 // Source and envelope switches that older states may lack; they default on.
 constexpr const char* moduleSwitchIds[] = {
     "lfo1Enabled", "lfo2Enabled", "lfo3Enabled", "rnd1Enabled", "rnd2Enabled",
@@ -58,7 +62,7 @@ void VorlaneMervaAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     engine.prepare (rate, juce::jlimit (1, 2, getTotalNumOutputChannels()));
     engine.reset();
 
-    modulationSampleRate = sampleRate >= 1.0 ? sampleRate : 1.0;
+    modulation.prepare (sampleRate >= 1.0 ? sampleRate : 1.0);
     clearModulationState();
 
     effects.prepare (rate, std::max (maximumExpectedSamplesPerBlock, 1));
@@ -143,13 +147,100 @@ VorlaneEngineParameters VorlaneMervaAudioProcessor::makeEngineParameters() const
 }
 
 //==============================================================================
-void VorlaneMervaAudioProcessor::updateModulationFrame (int, const juce::MidiBuffer&) noexcept
+void VorlaneMervaAudioProcessor::updateModulationFrame (int numSamples, const juce::MidiBuffer& midiMessages) noexcept
 {
-    // No modulation source is routed yet: every target reads its plain value.
+    trackPerformanceInputs (numSamples, midiMessages);
+
+    // The settings read here still see the previous block's offsets.
+    VorlaneModulationParameters settings;
+    reader.readModulationParameters (settings);
+    modulation.processBlock (numSamples, settings, midiMessages);
+
+    updateMatrixOffsets (settings);
+}
+
+void VorlaneMervaAudioProcessor::trackPerformanceInputs (int numSamples, const juce::MidiBuffer& midiMessages) noexcept
+{
+    for (const auto event : midiMessages)
+    {
+        if (event.numBytes < 2)
+            continue;
+
+        const auto type = event.data[0] & 0xf0;
+        const auto data1 = event.data[1] & 0x7f;
+        const auto data2 = event.numBytes > 2 ? event.data[2] & 0x7f : 0;
+
+        if (type == 0xb0 && event.numBytes > 2)
+        {
+            if (data1 == 1)
+                modWheelTarget = (float) std::min (data2, 127) / 127.0f;
+            else if (data1 == 120 || data1 == 121)
+                modWheelTarget = aftertouchTarget = 0.0f;
+        }
+        else if (type == 0xa0 && event.numBytes > 2)
+        {
+            aftertouchTarget = (float) std::min (data2, 127) / 127.0f;
+        }
+        else if (type == 0xd0)
+        {
+            aftertouchTarget = (float) std::min (data1, 127) / 127.0f;
+        }
+    }
+
+    // A 15 ms one-pole, applied once per block.
+    const auto rate = std::max (modulation.getSampleRate(), 8000.0);
+    const auto k = juce::jlimit (0.0f, 1.0f, (float) (1.0 - std::exp ((double) std::max (numSamples, 1) / (rate * -0.015))));
+    modWheelSmoothed += (modWheelTarget - modWheelSmoothed) * k;
+    aftertouchSmoothed += (aftertouchTarget - aftertouchSmoothed) * k;
+}
+
+void VorlaneMervaAudioProcessor::updateMatrixOffsets (const VorlaneModulationParameters& settings) noexcept
+{
+    const auto& out = modulation.getOutputs();
+
+    const float display[numModulationDisplayValues] = {
+        out.lfoPhases[0], out.lfoPhases[1], out.lfoPhases[2], out.randomValues[0], out.randomValues[1],
+        out.envelopeValues[0], out.envelopeValues[1], out.envelopeValues[2], out.envelopeValues[3],
+        (float) out.envelopeStages[0], (float) out.envelopeStages[1], (float) out.envelopeStages[2],
+        (float) out.envelopeStages[3], out.envelopeProgress[0], out.envelopeProgress[1], out.envelopeProgress[2],
+        out.envelopeProgress[3]
+    };
+
+    for (int i = 0; i < numModulationDisplayValues; ++i)
+        modulationDisplayValues[(size_t) i].store (display[i], std::memory_order_relaxed);
+
     modulationOffsets.fill (0.0f);
 
-    for (auto& displayed : displayedModulationOffsets)
-        displayed.store (0.0f, std::memory_order_relaxed);
+    if (! settings.bypass)
+    {
+        // Source values at the end of the block, by source index.
+        const float sourceValues[numMatrixSources] = {
+            0.0f, out.lfoValues[0], out.lfoValues[1], out.lfoValues[2], out.randomValues[0], out.randomValues[1],
+            out.envelopeValues[0], out.envelopeValues[1], out.envelopeValues[2], out.envelopeValues[3],
+            modWheelSmoothed, aftertouchSmoothed
+        };
+
+        const auto& targets = getMatrixTargetDescriptors();
+
+        for (int slot = 0; slot < numMatrixSlots; ++slot)
+        {
+            const auto s = reader.readMatrixSlot (slot);
+
+            if (! s.enabled || s.source <= 0 || s.target <= 0 || std::abs (s.amount) <= 0.000001f)
+                continue;
+
+            const auto source = std::min (s.source, lastMatrixSource);
+            const auto target = std::min (s.target, lastMatrixTarget);
+            const auto gain = source >= 10 ? performanceSourceGain : 1.0f;
+            modulationOffsets[(size_t) target] += s.amount * gain * sourceValues[source] * targets[(size_t) target].scale;
+        }
+
+        for (auto& offset : modulationOffsets)
+            offset = juce::jlimit (-maxTargetOffset, maxTargetOffset, offset);
+    }
+
+    for (size_t t = 0; t < modulationOffsets.size(); ++t)
+        displayedModulationOffsets[t].store (modulationOffsets[t], std::memory_order_relaxed);
 }
 
 float VorlaneMervaAudioProcessor::readModulatedParameter (const juce::String& parameterId, float fallback) const
@@ -165,9 +256,22 @@ float VorlaneMervaAudioProcessor::getDisplayedModulationOffset (int targetIndex)
     return displayedModulationOffsets[(size_t) targetIndex].load (std::memory_order_relaxed);
 }
 
+float VorlaneMervaAudioProcessor::getModulationDisplayValue (int index) const noexcept
+{
+    if (index < 0 || index >= numModulationDisplayValues)
+        return 0.0f;
+
+    return modulationDisplayValues[(size_t) index].load (std::memory_order_relaxed);
+}
+
 void VorlaneMervaAudioProcessor::clearModulationState() noexcept
 {
+    modulation.reset();
+    modWheelTarget = modWheelSmoothed = aftertouchTarget = aftertouchSmoothed = 0.0f;
     modulationOffsets.fill (0.0f);
+
+    for (auto& displayed : modulationDisplayValues)
+        displayed.store (0.0f, std::memory_order_relaxed);
 
     for (auto& displayed : displayedModulationOffsets)
         displayed.store (0.0f, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 
 #include "../effects/DovikFxEngine.h"
 #include "../engine/VorlaneEngine.h"
+#include "../modulation/VorlaneModulationEngine.h"
 #include "../modulation/VorlaneModulationTargets.h"
 #include "VorlaneParameterReader.h"
 
@@ -72,6 +73,16 @@ public:
     // The per-target offsets of the last block, published for display.
     float getDisplayedModulationOffset (int targetIndex) const noexcept;
 
+    // The sources' last values for display, in this order: the three LFO
+    // phases, the two random values, the four motion-envelope values, their
+    // four stages and their four progress values.
+    static constexpr int numModulationDisplayValues = 17;
+    float getModulationDisplayValue (int index) const noexcept;
+
+    // The smoothed performance sources, 0..1.
+    float getModWheel() const noexcept { return modWheelSmoothed; }
+    float getAftertouch() const noexcept { return aftertouchSmoothed; }
+
     juce::String getCurrentPresetName() const;
     juce::String getCurrentPresetCategory() const;
     bool isCurrentPresetFactory() const;
@@ -82,6 +93,8 @@ public:
 
 private:
     void clearModulationState() noexcept;
+    void trackPerformanceInputs (int numSamples, const juce::MidiBuffer& midiMessages) noexcept;
+    void updateMatrixOffsets (const VorlaneModulationParameters& settings) noexcept;
     void setParameterNotifyingHost (const juce::String& parameterId, float plainValue);
     float currentParameterValue (const juce::String& parameterId, float fallback) const;
 
@@ -96,11 +109,16 @@ private:
 
     VorlaneEngine engine;
 
-    // Modulation state: the per-target offsets of this block and their copies
-    // for display.
-    double modulationSampleRate = 44100.0;
+    // Modulation state: the sources, the performance values, the per-target
+    // offsets of this block and their copies for display.
+    VorlaneModulationEngine modulation;
+    float modWheelTarget = 0.0f;
+    float modWheelSmoothed = 0.0f;
+    float aftertouchTarget = 0.0f;
+    float aftertouchSmoothed = 0.0f;
     VorlaneParameterReader::ModulationOffsets modulationOffsets {};
     std::array<std::atomic<float>, numMatrixTargets> displayedModulationOffsets {};
+    std::array<std::atomic<float>, numModulationDisplayValues> modulationDisplayValues {};
 
     DovikFxEngine effects;
     double processorSampleRate = 44100.0;

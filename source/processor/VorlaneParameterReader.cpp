@@ -1,6 +1,7 @@
 #include "VorlaneParameterReader.h"
 
 #include "../engine/VorlaneDspMath.h"
+#include "VorlaneParameterTable.h"
 
 #include <iterator>
 
@@ -260,6 +261,38 @@ VorlaneParameterReader::VorlaneParameterReader (juce::AudioProcessorValueTreeSta
         fxHandles.push_back ({ lookup (field.id), field.fallback });
 
     outputHandle = lookup ("output");
+    bypassHandle = lookup ("modulationBypass");
+
+    auto sourceHandles = [this] (const juce::String& prefix, std::initializer_list<const char*> settingNames)
+    {
+        SourceHandles handles;
+        handles.enabled = lookup (prefix + "Enabled");
+        for (const auto* name : settingNames)
+        {
+            const auto id = prefix + name;
+            const auto* spec = findVorlaneParameterSpec (id.toRawUTF8());
+            handles.settings.push_back ({ lookup (id), spec != nullptr ? spec->defaultValue : 0.0f });
+        }
+        handles.shape = lookup (prefix + "Shape");
+        return handles;
+    };
+
+    for (size_t i = 0; i < lfoHandles.size(); ++i)
+        lfoHandles[i] = sourceHandles ("lfo" + juce::String (i + 1), { "Rate", "Depth", "Phase", "Smooth", "Bend", "Bias" });
+
+    for (size_t i = 0; i < randomHandles.size(); ++i)
+        randomHandles[i] = sourceHandles ("rnd" + juce::String (i + 1), { "Rate", "Depth", "Smooth", "Bias" });
+
+    for (size_t i = 0; i < envelopeHandles.size(); ++i)
+        envelopeHandles[i] = sourceHandles ("modEnv" + juce::String (i + 1),
+                                            { "Attack", "Decay", "Sustain", "Release", "Curve", "Velocity" });
+
+    for (size_t i = 0; i < slotHandles.size(); ++i)
+    {
+        const auto prefix = "matrix" + juce::String (i + 1);
+        slotHandles[i] = { lookup (prefix + "Enabled"), lookup (prefix + "Source"), lookup (prefix + "Target"),
+                           lookup (prefix + "Amount") };
+    }
 }
 
 VorlaneParameterReader::Handle VorlaneParameterReader::lookup (const juce::String& parameterId) const
@@ -348,4 +381,78 @@ float VorlaneParameterReader::readOutputGain() const noexcept
 {
     const auto decibels = readRaw (outputHandle, defaultOutputValue) * 33.0f - 24.0f;
     return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+}
+
+void VorlaneParameterReader::readModulationParameters (VorlaneModulationParameters& settings) const noexcept
+{
+    settings.bypass = readRaw (bypassHandle, 0.0f) >= 0.5f;
+
+    // A bypassed block reads nothing more: every source is off.
+    auto readSource = [this, &settings] (const SourceHandles& handles, float* values) -> bool
+    {
+        if (settings.bypass || readRaw (handles.enabled, 1.0f) < 0.5f)
+            return false;
+
+        for (size_t i = 0; i < handles.settings.size(); ++i)
+            values[i] = readModulated (handles.settings[i].handle, handles.settings[i].fallback);
+
+        return true;
+    };
+
+    float values[6];
+
+    for (size_t i = 0; i < lfoHandles.size(); ++i)
+    {
+        auto& lfo = settings.lfos[i];
+        lfo.enabled = readSource (lfoHandles[i], values);
+        if (! lfo.enabled)
+            continue;
+
+        lfo.rate = values[0];
+        lfo.depth = values[1];
+        lfo.phase = values[2];
+        lfo.smooth = values[3];
+        lfo.bend = values[4];
+        lfo.bias = values[5];
+        lfo.shape = roundHalfEven (readRaw (lfoHandles[i].shape, 0.0f));
+    }
+
+    for (size_t i = 0; i < randomHandles.size(); ++i)
+    {
+        auto& random = settings.randoms[i];
+        random.enabled = readSource (randomHandles[i], values);
+        if (! random.enabled)
+            continue;
+
+        random.rate = values[0];
+        random.depth = values[1];
+        random.smooth = values[2];
+        random.bias = values[3];
+    }
+
+    for (size_t i = 0; i < envelopeHandles.size(); ++i)
+    {
+        auto& envelope = settings.motionEnvelopes[i];
+        envelope.enabled = readSource (envelopeHandles[i], values);
+        if (! envelope.enabled)
+            continue;
+
+        envelope.attack = values[0];
+        envelope.decay = values[1];
+        envelope.sustain = values[2];
+        envelope.release = values[3];
+        envelope.curve = values[4];
+        envelope.velocity = values[5];
+    }
+}
+
+VorlaneParameterReader::MatrixSlot VorlaneParameterReader::readMatrixSlot (int slotIndex) const noexcept
+{
+    const auto& handles = slotHandles[(size_t) slotIndex];
+    MatrixSlot slot;
+    slot.enabled = readRaw (handles.enabled, 0.0f) >= 0.5f;
+    slot.source = roundHalfEven (readRaw (handles.source, 0.0f));
+    slot.target = roundHalfEven (readRaw (handles.target, 0.0f));
+    slot.amount = vorlane::clampTo (readRaw (handles.amount, 0.0f), -1.0f, 1.0f);
+    return slot;
 }

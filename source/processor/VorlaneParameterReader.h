@@ -2,6 +2,7 @@
 
 #include "../effects/DovikFxParameters.h"
 #include "../engine/VorlaneEngineParameters.h"
+#include "../modulation/VorlaneModulationParameters.h"
 #include "../modulation/VorlaneModulationTargets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,6 +50,21 @@ public:
     // Output level: raw `output` on a dB law, -24..+9 dB, as a linear gain.
     float readOutputGain() const noexcept;
 
+    // The modulation sources' settings: switches and shapes raw, the rest
+    // modulated (with the offsets of the previous block).
+    void readModulationParameters (VorlaneModulationParameters& settings) const noexcept;
+
+    // One matrix slot (0..11), read raw; a missing parameter reads as off, 0 or 0.
+    struct MatrixSlot
+    {
+        bool enabled = false;
+        int source = 0;
+        int target = 0;
+        float amount = 0.0f;
+    };
+
+    MatrixSlot readMatrixSlot (int slotIndex) const noexcept;
+
 private:
     struct FieldHandle
     {
@@ -63,4 +79,24 @@ private:
     std::vector<FieldHandle> engineHandles;
     std::vector<FieldHandle> fxHandles;
     Handle outputHandle;
+
+    // Modulation sources: a switch, then the settings in the record's order.
+    struct SourceHandles
+    {
+        Handle enabled;
+        std::vector<FieldHandle> settings;
+        Handle shape;  // LFOs only
+    };
+
+    Handle bypassHandle;
+    std::array<SourceHandles, 3> lfoHandles;
+    std::array<SourceHandles, 2> randomHandles;
+    std::array<SourceHandles, 4> envelopeHandles;
+
+    struct SlotHandles
+    {
+        Handle enabled, source, target, amount;
+    };
+
+    std::array<SlotHandles, numMatrixSlots> slotHandles;
 };

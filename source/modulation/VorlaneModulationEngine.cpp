@@ -1,0 +1,431 @@
+#include "VorlaneModulationEngine.h"
+
+#include <cmath>
+
+namespace
+{
+// Fixed seeds of the two random sources, so that every preparation starts the
+// same sequences.
+constexpr uint32_t randomSeeds[2] = { 0xc87df0efu, 0x9cdf71a0u };
+
+constexpr float envelopeFloor = 0.00001f;
+constexpr double twoPi = 6.283185307179586;
+
+float clampFloat (float x, float lo, float hi) noexcept
+{
+    return x > lo ? (x < hi ? x : hi) : lo;
+}
+
+float clampUnit (float x) noexcept
+{
+    return clampFloat (x, 0.0f, 1.0f);
+}
+
+// One-pole coefficient for a time constant; 1 (no smoothing) for tiny times.
+float smoothingFor (double sampleRate, float seconds) noexcept
+{
+    return seconds > 0.000001f ? (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds))) : 1.0f;
+}
+
+float lfoWave (int shape, float x) noexcept
+{
+    switch (shape)
+    {
+        case 1: return 1.0f - 4.0f * std::abs (x - 0.5f);
+        case 2: return 2.0f * x - 1.0f;
+        case 3: return (float) std::sin (twoPi * std::floor (16.0f * x) / 16.0);
+        default: return (float) std::sin (twoPi * x);
+    }
+}
+} // namespace
+
+VorlaneModulationEngine::VorlaneModulationEngine() noexcept
+{
+    reset();
+}
+
+uint32_t VorlaneModulationEngine::nextRandomState (uint32_t x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+float VorlaneModulationEngine::randomTarget (uint32_t state) noexcept
+{
+    return (float) (state & 0xffffffu) / 16777215.0f * 2.0f - 1.0f;
+}
+
+void VorlaneModulationEngine::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
+    reset();
+}
+
+void VorlaneModulationEngine::reset() noexcept
+{
+    for (auto& lfo : lfos)
+        lfo = {};
+
+    for (size_t i = 0; i < randoms.size(); ++i)
+    {
+        randoms[i] = {};
+        randoms[i].generator = randomSeeds[i];
+        randoms[i].target = randomTarget (randomSeeds[i]);
+    }
+
+    for (auto& envelope : envelopes)
+        envelope = {};
+
+    heldNotes.fill (false);
+    heldNoteCount = 0;
+    sustainPedal = false;
+    outputs = {};
+}
+
+//==============================================================================
+void VorlaneModulationEngine::setUpBlock (const VorlaneModulationParameters& settings) noexcept
+{
+    const auto bypass = settings.bypass;
+
+    for (size_t i = 0; i < (size_t) numLfos; ++i)
+    {
+        const auto& s = settings.lfos[i];
+        auto& b = lfoBlock[i];
+        b.active = s.enabled && ! bypass;
+
+        if (! b.active)
+        {
+            outputs.lfoValues[i] = 0.0f;
+            outputs.lfoPhases[i] = (float) lfos[i].phase;
+            continue;
+        }
+
+        b.increment = (double) clampFloat (s.rate, 0.001f, 20.0f) / sampleRate;
+        b.phaseOffset = clampUnit (s.phase);
+        b.depth = clampUnit (s.depth);
+        b.bend = clampUnit (s.bend);
+        b.bias = clampUnit (s.bias);
+        b.shape = s.shape < 0 ? 0 : (s.shape > 3 ? 3 : s.shape);
+        const auto smooth = clampUnit (s.smooth);
+        b.smoothing = smoothingFor (sampleRate, smooth * smooth * 0.35f);
+    }
+
+    for (size_t i = 0; i < (size_t) numRandoms; ++i)
+    {
+        const auto& s = settings.randoms[i];
+        auto& b = randomBlock[i];
+        b.active = s.enabled && ! bypass;
+
+        if (! b.active)
+        {
+            outputs.randomValues[i] = 0.0f;
+            continue;
+        }
+
+        b.increment = (double) clampFloat (s.rate, 0.001f, 1.0f) / sampleRate;
+        b.depth = clampUnit (s.depth);
+        b.biasOffset = s.bias < 0.0f ? -0.6f : (std::min (s.bias, 1.0f) - 0.5f) * 1.2f;
+        const auto smooth = clampUnit (s.smooth);
+        b.smoothing = smooth <= 0.0001f ? 1.0f : smoothingFor (sampleRate, 2.4f * smooth * smooth + 0.0015f);
+    }
+
+    for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
+    {
+        const auto& s = settings.motionEnvelopes[i];
+        auto& b = envelopeBlock[i];
+        b.active = s.enabled && ! bypass;
+
+        if (! b.active)
+        {
+            silenceEnvelope ((int) i);
+            continue;
+        }
+
+        b.sustain = clampUnit (s.sustain);
+        b.attackIncrement = (float) (1.0 / std::max (sampleRate * clampFloat (s.attack, 0.001f, 30.0f), 1.0));
+        b.decayDecrement = (float) ((1.0 - b.sustain) / std::max (sampleRate * clampFloat (s.decay, 0.001f, 30.0f), 1.0));
+        // The level falls by a factor of 100000 over the release time.
+        b.releaseMultiplier = std::pow (0.00001f, (float) (1.0 / (clampFloat (s.release, 0.001f, 45.0f) * sampleRate)));
+        b.curve = clampUnit (s.curve);
+        b.velocityAmount = clampUnit (s.velocity);
+    }
+}
+
+void VorlaneModulationEngine::silenceEnvelope (int index) noexcept
+{
+    const auto i = (size_t) index;
+    envelopes[i] = {};
+    outputs.envelopeValues[i] = 0.0f;
+    outputs.envelopeStages[i] = idle;
+    outputs.envelopeProgress[i] = 0.0f;
+}
+
+void VorlaneModulationEngine::processBlock (int numSamples, const VorlaneModulationParameters& settings,
+                                            const juce::MidiBuffer& midi) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    setUpBlock (settings);
+
+    int position = 0;
+    for (const auto event : midi)
+    {
+        const auto eventPosition = event.samplePosition < 0 ? 0 : std::min (event.samplePosition, numSamples);
+        runSamples (eventPosition - position);
+        position = std::max (position, eventPosition);
+        handleEvent (event.data, event.numBytes);
+    }
+
+    runSamples (numSamples - position);
+    publishEnvelopes();
+}
+
+//==============================================================================
+void VorlaneModulationEngine::releaseEnvelopes() noexcept
+{
+    if (sustainPedal)
+        return;
+
+    for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
+    {
+        auto& envelope = envelopes[i];
+        if (envelopeBlock[i].active && envelope.stage != idle)
+        {
+            envelope.releaseStartLevel = std::max (envelope.level, envelopeFloor);
+            envelope.stage = release;
+        }
+    }
+}
+
+void VorlaneModulationEngine::handleEvent (const uint8_t* data, int numBytes) noexcept
+{
+    if (data == nullptr || numBytes < 2 || data[0] < 0x80 || data[0] >= 0xf0)
+        return;
+
+    const auto type = data[0] & 0xf0;
+    const int key = std::min (data[1] & 0x7f, 127);
+    const int value = numBytes > 2 ? data[2] & 0x7f : 0;
+
+    if (type == 0x90 && numBytes > 2 && value > 0)
+    {
+        if (! heldNotes[(size_t) key])
+        {
+            heldNotes[(size_t) key] = true;
+            ++heldNoteCount;
+        }
+
+        // Every note-on retriggers the attack from the level it has now.
+        const auto velocity = std::min ((float) value / 127.0f, 1.0f);
+        for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
+        {
+            if (! envelopeBlock[i].active)
+                continue;
+
+            envelopes[i].velocity = velocity;
+            envelopes[i].releaseStartLevel = 0.0f;
+            envelopes[i].stage = attack;
+        }
+    }
+    else if (type == 0x80 || (type == 0x90 && numBytes > 2))
+    {
+        const auto wasHeld = heldNotes[(size_t) key];
+
+        if (wasHeld)
+        {
+            heldNotes[(size_t) key] = false;
+            heldNoteCount = std::max (0, heldNoteCount - 1);
+        }
+
+        if (heldNoteCount == 0)
+            releaseEnvelopes();
+    }
+    else if (type == 0xb0 && numBytes > 2)
+    {
+        switch (key)
+        {
+            case 123:
+                heldNotes.fill (false);
+                heldNoteCount = 0;
+                releaseEnvelopes();
+                break;
+
+            case 120:
+                heldNotes.fill (false);
+                heldNoteCount = 0;
+                sustainPedal = false;
+                for (auto& envelope : envelopes)
+                    envelope = {};
+                break;
+
+            case 64:
+                if (value < 64 && sustainPedal && heldNoteCount == 0)
+                {
+                    for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
+                    {
+                        if (envelopeBlock[i].active && envelopes[i].stage != idle)
+                        {
+                            envelopes[i].releaseStartLevel = std::max (envelopes[i].level, envelopeFloor);
+                            envelopes[i].stage = release;
+                        }
+                    }
+                }
+                sustainPedal = value > 63;
+                break;
+
+            default:
+                break;
+        }
+    }
+}
+
+void VorlaneModulationEngine::runSamples (int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    bool anythingRuns = false;
+    for (const auto& b : lfoBlock)
+        anythingRuns = anythingRuns || b.active;
+    for (const auto& b : randomBlock)
+        anythingRuns = anythingRuns || b.active;
+    for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
+        anythingRuns = anythingRuns || (envelopeBlock[i].active && envelopes[i].stage != idle);
+
+    if (! anythingRuns)
+        return;
+
+    for (int sample = 0; sample < numSamples; ++sample)
+    {
+        for (size_t i = 0; i < (size_t) numLfos; ++i)
+        {
+            const auto& b = lfoBlock[i];
+            if (! b.active)
+                continue;
+
+            auto& lfo = lfos[i];
+            lfo.phase += b.increment;
+            lfo.phase -= std::floor (lfo.phase);
+
+            const auto x = (float) (b.phaseOffset + lfo.phase);
+            const auto wrapped = x - std::floor (x);
+            const auto wave = lfoWave (b.shape, wrapped);
+
+            const auto bend = (b.bend - 0.5f) * 2.0f;
+            auto u = clampUnit (0.5f * wave + 0.5f);
+            if (bend > 0.001f)
+                u = std::pow (u, 4.0f * bend + 1.0f);
+            else if (bend < -0.001f)
+                u = 1.0f - std::pow (1.0f - u, 1.0f - 4.0f * bend);
+
+            const auto y = 2.0f * u - 1.0f + (b.bias - 0.5f) * 1.2f;
+            lfo.smoothed += (clampFloat (y, -1.0f, 1.0f) - lfo.smoothed) * b.smoothing;
+            outputs.lfoValues[i] = clampFloat (lfo.smoothed * b.depth, -1.0f, 1.0f);
+            outputs.lfoPhases[i] = (float) lfo.phase;
+        }
+
+        for (size_t i = 0; i < (size_t) numRandoms; ++i)
+        {
+            const auto& b = randomBlock[i];
+            if (! b.active)
+                continue;
+
+            auto& random = randoms[i];
+            random.phase += b.increment;
+
+            if (random.phase >= 1.0)
+            {
+                random.phase -= std::floor (random.phase);
+                random.generator = nextRandomState (random.generator);
+                random.target = randomTarget (random.generator);
+            }
+
+            random.smoothed += (random.target - random.smoothed) * b.smoothing;
+            outputs.randomValues[i] = clampFloat (clampFloat (random.smoothed + b.biasOffset, -1.0f, 1.0f) * b.depth, -1.0f, 1.0f);
+        }
+
+        for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
+        {
+            const auto& b = envelopeBlock[i];
+            if (! b.active)
+                continue;
+
+            auto& envelope = envelopes[i];
+            switch (envelope.stage)
+            {
+                case attack:
+                    envelope.level += b.attackIncrement;
+                    if (envelope.level >= 1.0f)
+                    {
+                        envelope.level = 1.0f;
+                        envelope.stage = b.sustain < 0.99999f ? decay : sustain;
+                    }
+                    break;
+
+                case decay:
+                    envelope.level -= b.decayDecrement;
+                    if (envelope.level <= b.sustain)
+                    {
+                        envelope.level = b.sustain;
+                        envelope.stage = sustain;
+                    }
+                    break;
+
+                case sustain:
+                    envelope.level = b.sustain;
+                    break;
+
+                case release:
+                    envelope.level *= b.releaseMultiplier;
+                    if (envelope.level < envelopeFloor)
+                    {
+                        envelope.level = 0.0f;
+                        envelope.stage = idle;
+                    }
+                    break;
+
+                default:
+                    break;
+            }
+        }
+    }
+}
+
+void VorlaneModulationEngine::publishEnvelopes() noexcept
+{
+    for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
+    {
+        const auto& b = envelopeBlock[i];
+        if (! b.active)
+            continue;
+
+        const auto& envelope = envelopes[i];
+
+        // Quiet notes scale the envelope down, to 0.05 at the softest.
+        const auto velocityTerm = envelope.velocity < 0.05f ? -0.95f : std::min (envelope.velocity, 1.0f) - 1.0f;
+        const auto velocityScale = 1.0f + b.velocityAmount * velocityTerm;
+
+        float value = 0.0f;
+        if (envelope.stage != idle)
+        {
+            const auto exponent = std::exp2 (1.0f - 2.0f * b.curve);
+            value = clampUnit (velocityScale * std::pow (clampUnit (envelope.level), exponent));
+        }
+
+        float progress = 0.0f;
+        switch (envelope.stage)
+        {
+            case attack: progress = envelope.level; break;
+            case decay: progress = (1.0f - envelope.level) / std::max (1.0f - b.sustain, envelopeFloor); break;
+            case sustain: progress = 0.5f; break;
+            case release: progress = 1.0f - envelope.level / std::max (envelope.releaseStartLevel, envelopeFloor); break;
+            default: break;
+        }
+
+        outputs.envelopeValues[i] = value;
+        outputs.envelopeStages[i] = envelope.stage;
+        outputs.envelopeProgress[i] = clampUnit (progress);
+    }
+}

@@ -1,0 +1,264 @@
+#include <modulation/VorlaneModulationEngine.h>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// All sources off except the ones a test switches on.
+VorlaneModulationParameters quietSettings()
+{
+    VorlaneModulationParameters s;
+    for (auto& lfo : s.lfos)
+        lfo.enabled = false;
+    for (auto& random : s.randoms)
+        random.enabled = false;
+    for (auto& envelope : s.motionEnvelopes)
+        envelope.enabled = false;
+    return s;
+}
+
+VorlaneModulationParameters::LfoSettings plainLfo (int shape, float rateHz)
+{
+    VorlaneModulationParameters::LfoSettings lfo;
+    lfo.rate = rateHz;
+    lfo.depth = 1.0f;
+    lfo.smooth = 0.0f;
+    lfo.shape = shape;
+    return lfo;
+}
+
+juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)
+{
+    juce::MidiBuffer buffer;
+    for (const auto& m : messages)
+        buffer.addEvent (m, 0);
+    return buffer;
+}
+
+class ModulationEngineTest : public ::testing::Test
+{
+protected:
+    VorlaneModulationEngine engine;
+    VorlaneModulationParameters settings = quietSettings();
+
+    void SetUp() override { engine.prepare (rate); }
+
+    // One value per sample of the first LFO, for `numSamples` samples.
+    std::vector<float> traceLfo (int numSamples)
+    {
+        std::vector<float> values;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            engine.processBlock (1, settings, {});
+            values.push_back (engine.getOutputs().lfoValues[0]);
+        }
+        return values;
+    }
+
+    void run (int numSamples, const juce::MidiBuffer& midi = {}) { engine.processBlock (numSamples, settings, midi); }
+
+    const VorlaneModulationEngine::Outputs& out() const { return engine.getOutputs(); }
+};
+} // namespace
+
+TEST_F (ModulationEngineTest, SawLfoSweepsFromMinusOneToOneOncePerSecond)
+{
+    settings.lfos[0] = plainLfo (2, 1.0f);
+    const auto values = traceLfo ((int) rate * 2);
+
+    int wraps = 0;
+    for (size_t i = 1; i < values.size(); ++i)
+        wraps += values[i] < values[i - 1] - 1.0f ? 1 : 0;
+
+    EXPECT_EQ (wraps, 2);
+    EXPECT_NEAR (*std::min_element (values.begin(), values.end()), -1.0f, 1.0e-3f);
+    EXPECT_NEAR (*std::max_element (values.begin(), values.end()), 1.0f, 1.0e-3f);
+}
+
+TEST_F (ModulationEngineTest, ShapesBendBiasAndDepthFormTheOutput)
+{
+    // Stepped: sixteen steps per cycle, two cycles a second.
+    settings.lfos[0] = plainLfo (3, 2.0f);
+    const auto stepped = traceLfo ((int) rate);
+    int steps = 0;
+    for (size_t i = 1; i < stepped.size(); ++i)
+        steps += stepped[i] != stepped[i - 1] ? 1 : 0;
+    EXPECT_NEAR (steps, 32, 1);
+
+    // Depth 0: silent whatever the shape.
+    for (int shape = 0; shape < 4; ++shape)
+    {
+        settings.lfos[0] = plainLfo (shape, 5.0f);
+        settings.lfos[0].depth = 0.0f;
+        for (const auto v : traceLfo (2000))
+            ASSERT_EQ (v, 0.0f) << shape;
+    }
+
+    // Full bias pushes a triangle up by 0.6 and the clamp holds it at 1.
+    settings.lfos[0] = plainLfo (1, 1.0f);
+    settings.lfos[0].bias = 1.0f;
+    const auto biased = traceLfo ((int) rate);
+    EXPECT_NEAR (*std::min_element (biased.begin(), biased.end()), -0.4f, 1.0e-3f);
+    EXPECT_EQ (*std::max_element (biased.begin(), biased.end()), 1.0f);
+
+    // Bend toward 1 keeps a sine mostly low (u^5).
+    settings.lfos[0] = plainLfo (0, 1.0f);
+    settings.lfos[0].bend = 1.0f;
+    const auto bent = traceLfo ((int) rate);
+    const auto mean = std::accumulate (bent.begin(), bent.end(), 0.0) / (double) bent.size();
+    EXPECT_LT (mean, -0.4);
+}
+
+TEST_F (ModulationEngineTest, RandomSourceStepsOncePerPeriodAndGlidesWhenSmoothed)
+{
+    settings.randoms[0].enabled = true;
+    settings.randoms[0].rate = 1.0f;
+    settings.randoms[0].depth = 1.0f;
+    settings.randoms[0].smooth = 0.0f;
+
+    // The first value comes from the fixed seed.
+    EXPECT_NEAR (VorlaneModulationEngine::randomTarget (0xc87df0efu), -0.0160847f, 1.0e-6f);
+    EXPECT_NEAR (VorlaneModulationEngine::randomTarget (0x9cdf71a0u), 0.7456552f, 1.0e-6f);
+
+    std::vector<float> values;
+    for (int block = 0; block < 7 * 24; ++block)  // 3.5 s
+    {
+        run ((int) rate / 48);
+        values.push_back (out().randomValues[0]);
+    }
+
+    int changes = 0;
+    for (size_t i = 1; i < values.size(); ++i)
+        changes += values[i] != values[i - 1] ? 1 : 0;
+    EXPECT_EQ (changes, 3);
+
+    // Smooth 1: a time constant of 2.4015 s toward each new step.
+    VorlaneModulationEngine smooth;
+    smooth.prepare (rate);
+    settings.randoms[0].smooth = 1.0f;
+    smooth.processBlock ((int) rate, settings, {});  // the first step lands at 1 s
+    const auto start = smooth.getOutputs().randomValues[0];
+    const auto target = VorlaneModulationEngine::randomTarget (VorlaneModulationEngine::nextRandomState (0xc87df0efu));
+    smooth.processBlock ((int) (rate * 0.9), settings, {});
+    const auto progress = (smooth.getOutputs().randomValues[0] - start) / (target - start);
+    EXPECT_NEAR (progress, 1.0 - std::exp (-0.9 / 2.4015), 0.02);
+}
+
+TEST_F (ModulationEngineTest, EnvelopesRetriggerFromTheirLevelAndReleaseWithTheLastNote)
+{
+    auto& envelope = settings.motionEnvelopes[0];
+    envelope.enabled = true;
+    envelope.attack = 0.1f;
+    envelope.decay = 0.1f;
+    envelope.sustain = 0.5f;
+    envelope.release = 0.5f;
+    envelope.velocity = 0.0f;
+
+    run (2400, midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }));
+    EXPECT_EQ (out().envelopeStages[0], VorlaneModulationEngine::attack);
+    EXPECT_NEAR (out().envelopeValues[0], 0.5f, 0.01f);
+
+    // A second note retriggers the attack from where the level is.
+    run (2300, midiOf ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) }));
+    EXPECT_EQ (out().envelopeStages[0], VorlaneModulationEngine::attack);
+    EXPECT_NEAR (out().envelopeValues[0], 0.979f, 0.01f);
+
+    run (24000);
+    EXPECT_EQ (out().envelopeStages[0], VorlaneModulationEngine::sustain);
+    EXPECT_FLOAT_EQ (out().envelopeValues[0], 0.5f);
+
+    run (100, midiOf ({ juce::MidiMessage::noteOff (1, 60) }));
+    EXPECT_EQ (out().envelopeStages[0], VorlaneModulationEngine::sustain);
+    run (100, midiOf ({ juce::MidiMessage::noteOff (1, 64) }));
+    EXPECT_EQ (out().envelopeStages[0], VorlaneModulationEngine::release);
+
+    // Down by a factor of 100000 over the release time: from 0.5 to the
+    // end level of 0.00001 in 0.5 · ln(2e-5) / ln(1e-5) s, then idle.
+    run (22400 - 100);
+    EXPECT_EQ (out().envelopeStages[0], VorlaneModulationEngine::release);
+    run (400);
+    EXPECT_EQ (out().envelopeStages[0], VorlaneModulationEngine::idle);
+    EXPECT_EQ (out().envelopeValues[0], 0.0f);
+}
+
+TEST_F (ModulationEngineTest, ThePedalHoldsEnvelopesUntilItIsLifted)
+{
+    settings.motionEnvelopes[0].enabled = true;
+    const auto pedal = [] (int value) { return juce::MidiMessage::controllerEvent (1, 64, value); };
+
+    run (4800, midiOf ({ pedal (127), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }));
+    run (4800, midiOf ({ juce::MidiMessage::noteOff (1, 60) }));
+    EXPECT_NE (out().envelopeStages[0], VorlaneModulationEngine::release);
+    EXPECT_TRUE (engine.isSustainPedalDown());
+
+    run (10, midiOf ({ pedal (0) }));
+    EXPECT_EQ (out().envelopeStages[0], VorlaneModulationEngine::release);
+}
+
+TEST_F (ModulationEngineTest, AllSoundOffSilencesAndAllNotesOffReleases)
+{
+    settings.motionEnvelopes[1].enabled = true;
+    run (4800, midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) }));
+    run (10, midiOf ({ juce::MidiMessage::controllerEvent (1, 123, 0) }));
+    EXPECT_EQ (out().envelopeStages[1], VorlaneModulationEngine::release);
+    EXPECT_EQ (engine.getHeldNoteCount(), 0);
+
+    run (4800, midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }));
+    run (10, midiOf ({ juce::MidiMessage::controllerEvent (1, 120, 0) }));
+    EXPECT_EQ (out().envelopeStages[1], VorlaneModulationEngine::idle);
+    EXPECT_EQ (out().envelopeValues[1], 0.0f);
+}
+
+TEST_F (ModulationEngineTest, VelocityScalesTheEnvelope)
+{
+    struct Case
+    {
+        juce::uint8 velocity;
+        float scale;
+    };
+
+    auto& envelope = settings.motionEnvelopes[2];
+    envelope.enabled = true;
+    envelope.attack = 0.001f;
+    envelope.sustain = 1.0f;  // straight from attack to sustain
+    envelope.velocity = 1.0f;
+
+    for (const auto& c : { Case { 127, 1.0f }, Case { 1, 0.05f }, Case { 64, 64.0f / 127.0f } })
+    {
+        engine.prepare (rate);
+        run (4800, midiOf ({ juce::MidiMessage::noteOn (1, 60, c.velocity) }));
+        EXPECT_EQ (out().envelopeStages[2], VorlaneModulationEngine::sustain);
+        EXPECT_NEAR (out().envelopeValues[2], c.scale, 1.0e-5f) << (int) c.velocity;
+    }
+}
+
+TEST_F (ModulationEngineTest, BypassSilencesEverySourceAndKeepsEnvelopesIdle)
+{
+    settings = {};
+    settings.lfos[0].depth = 1.0f;
+    settings.randoms[0].depth = 1.0f;
+    settings.bypass = true;
+    run (4800, midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }));
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (out().lfoValues[(size_t) i], 0.0f);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (out().randomValues[(size_t) i], 0.0f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (out().envelopeStages[(size_t) i], VorlaneModulationEngine::idle);
+    EXPECT_EQ (engine.getHeldNoteCount(), 1);  // notes are still tracked
+}
+
+TEST_F (ModulationEngineTest, AnEmptyBlockChangesNothing)
+{
+    settings.lfos[0] = plainLfo (2, 3.0f);
+    run (1000);
+    const auto before = out().lfoValues[0];
+    run (0, midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }));
+    EXPECT_EQ (out().lfoValues[0], before);
+    EXPECT_EQ (engine.getHeldNoteCount(), 0);
+}
