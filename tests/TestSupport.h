@@ -14,6 +14,13 @@ inline void setParameter (VorlaneMervaAudioProcessor& processor, const juce::Str
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
+// Every parameter back to its default (the start sound differs from them).
+inline void resetParametersToDefaults (VorlaneMervaAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
 inline float getParameter (VorlaneMervaAudioProcessor& processor, const juce::String& id)
 {
     return processor.getParameterState().getRawParameterValue (id)->load();

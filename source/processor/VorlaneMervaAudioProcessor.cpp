@@ -1,6 +1,10 @@
 #include "VorlaneMervaAudioProcessor.h"
 
 #include "../engine/VorlaneDspMath.h"
+#include "../presets/FactoryPresetBank.h"
+#include "../presets/PresetFields.h"
+#include "../presets/PresetFileFormat.h"
+#include "../presets/PresetParameterMapping.h"
 #include "VorlaneParameterLayout.h"
 
 namespace
@@ -26,10 +30,6 @@ constexpr const char* moduleSwitchIds[] = {
     "modEnv1Enabled", "modEnv2Enabled", "modEnv3Enabled", "modEnv4Enabled"
 };
 
-juce::String slotParameterId (int slot, const char* suffix)
-{
-    return "matrix" + juce::String (slot) + suffix;
-}
 } // namespace
 
 //==============================================================================
@@ -39,6 +39,10 @@ VorlaneMervaAudioProcessor::VorlaneMervaAudioProcessor()
       reader (parameters, modulationOffsets)
 {
     clearModulationState();
+    initialiseFactoryPresets();
+
+    if (! factoryPresets.empty())
+        applyPresetData (factoryPresets.front());
 }
 
 VorlaneMervaAudioProcessor::~VorlaneMervaAudioProcessor() = default;
@@ -312,6 +316,94 @@ bool VorlaneMervaAudioProcessor::isCurrentPresetFactory() const
     return currentPresetIsFactory;
 }
 
+void VorlaneMervaAudioProcessor::setCurrentPresetIsFactory (bool isFactory)
+{
+    const juce::ScopedLock lock (presetIdentityLock);
+    currentPresetIsFactory = isFactory;
+}
+
+//==============================================================================
+void VorlaneMervaAudioProcessor::applyPresetData (const PresetData& preset)
+{
+    {
+        const juce::ScopedLock lock (presetIdentityLock);
+        currentPresetName = preset.name;
+        currentPresetCategory = preset.category;
+    }
+
+    PresetParameterMapping::apply (preset, parameters);
+}
+
+VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::captureCurrentPresetData() const
+{
+    auto preset = PresetParameterMapping::capture (parameters);
+    const juce::ScopedLock lock (presetIdentityLock);
+    preset.name = currentPresetName;
+    preset.category = currentPresetCategory;
+    return preset;
+}
+
+void VorlaneMervaAudioProcessor::addDefaultPerformanceExpressionRoutes (PresetData& preset)
+{
+    PresetParameterMapping::addDefaultPerformanceExpressionRoutes (preset);
+}
+
+juce::ValueTree VorlaneMervaAudioProcessor::presetToValueTree (const PresetData& preset) const
+{
+    return PresetFileFormat::toValueTree (preset);
+}
+
+VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::presetFromValueTree (const juce::ValueTree& tree) const
+{
+    return PresetFileFormat::fromValueTree (tree);
+}
+
+void VorlaneMervaAudioProcessor::initialiseFactoryPresets()
+{
+    factoryPresets = makeFactoryPresetBank();
+}
+
+juce::StringArray VorlaneMervaAudioProcessor::getFactoryPresetNames (const juce::String& category) const
+{
+    juce::StringArray names;
+
+    auto keep = [&] (const PresetData& preset, bool isFactory)
+    {
+        if (category == "All Sounds" || preset.category == category || (category == "User" && ! isFactory)
+            || (category == "Favourites" && favouritePresetNames.contains (preset.name)))
+            names.add (preset.name);
+    };
+
+    for (const auto& preset : factoryPresets)
+        keep (preset, true);
+
+    for (const auto& preset : userPresets)
+        keep (preset, false);
+
+    return names;
+}
+
+int VorlaneMervaAudioProcessor::findFactoryPresetIndex (const juce::String& name, const juce::String&) const
+{
+    for (size_t i = 0; i < factoryPresets.size(); ++i)
+        if (factoryPresets[i].name == name)
+            return (int) i;
+
+    for (size_t i = 0; i < userPresets.size(); ++i)
+        if (userPresets[i].name == name)
+            return (int) (factoryPresets.size() + i);
+
+    return -1;
+}
+
+void VorlaneMervaAudioProcessor::setFavourite (const juce::String& presetName, bool isFavourite)
+{
+    if (isFavourite)
+        favouritePresetNames.addIfNotAlreadyThere (presetName);
+    else
+        favouritePresetNames.removeString (presetName);
+}
+
 //==============================================================================
 void VorlaneMervaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -361,7 +453,7 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
     {
         for (int slot = 1; slot <= numMatrixSlots; ++slot)
         {
-            auto child = tree.getChildWithProperty (parameterIdProperty, slotParameterId (slot, "Target"));
+            auto child = tree.getChildWithProperty (parameterIdProperty, matrixSlotParameterId (slot, "Target"));
 
             if (! child.isValid())
                 continue;
@@ -384,7 +476,7 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
 
     bool slotSwitchMissing[numMatrixSlots + 1] {};
     for (int slot = 1; slot <= numMatrixSlots; ++slot)
-        slotSwitchMissing[slot] = isMissing (slotParameterId (slot, "Enabled"));
+        slotSwitchMissing[slot] = isMissing (matrixSlotParameterId (slot, "Enabled"));
 
     parameters.replaceState (tree);
 
@@ -398,16 +490,16 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
         if (! slotSwitchMissing[slot])
             continue;
 
-        const auto source = vorlane::roundHalfEven (currentParameterValue (slotParameterId (slot, "Source"), 0.0f));
-        const auto target = vorlane::roundHalfEven (currentParameterValue (slotParameterId (slot, "Target"), 0.0f));
-        const auto amount = currentParameterValue (slotParameterId (slot, "Amount"), 0.0f);
+        const auto source = vorlane::roundHalfEven (currentParameterValue (matrixSlotParameterId (slot, "Source"), 0.0f));
+        const auto target = vorlane::roundHalfEven (currentParameterValue (matrixSlotParameterId (slot, "Target"), 0.0f));
+        const auto amount = currentParameterValue (matrixSlotParameterId (slot, "Amount"), 0.0f);
         const auto routes = source > 0 && target > 0 && std::abs (amount) > 1.0e-6f;
-        setParameterNotifyingHost (slotParameterId (slot, "Enabled"), routes ? 1.0f : 0.0f);
+        setParameterNotifyingHost (matrixSlotParameterId (slot, "Enabled"), routes ? 1.0f : 0.0f);
     }
 
     for (int slot = 1; slot <= numMatrixSlots; ++slot)
         if (slotTargetRemoved[slot])
-            setParameterNotifyingHost (slotParameterId (slot, "Enabled"), 0.0f);
+            setParameterNotifyingHost (matrixSlotParameterId (slot, "Enabled"), 0.0f);
 
     setParameterNotifyingHost ("infinite", 0.0f);
     setParameterNotifyingHost ("breathe", 0.0f);

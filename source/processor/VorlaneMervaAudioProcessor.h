@@ -4,6 +4,7 @@
 #include "../engine/VorlaneEngine.h"
 #include "../modulation/VorlaneModulationEngine.h"
 #include "../modulation/VorlaneModulationTargets.h"
+#include "../presets/PresetData.h"
 #include "VorlaneParameterReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,6 +18,8 @@
 class VorlaneMervaAudioProcessor : public juce::AudioProcessor
 {
 public:
+    using PresetData = ::PresetData;
+
     VorlaneMervaAudioProcessor();
     ~VorlaneMervaAudioProcessor() override;
 
@@ -83,9 +86,43 @@ public:
     float getModWheel() const noexcept { return modWheelSmoothed; }
     float getAftertouch() const noexcept { return aftertouchSmoothed; }
 
+    //==========================================================================
+    // Presets (message thread).
+
+    // Makes the record the current sound: its name and category become the
+    // current preset's identity and every field is written to its parameter.
+    void applyPresetData (const PresetData& preset);
+
+    // The current sound as a record, named after the current preset.
+    PresetData captureCurrentPresetData() const;
+
+    // Adds the six standard mod wheel and aftertouch routes in free slots.
+    static void addDefaultPerformanceExpressionRoutes (PresetData& preset);
+
+    juce::ValueTree presetToValueTree (const PresetData& preset) const;
+    PresetData presetFromValueTree (const juce::ValueTree& tree) const;
+
+    // Rebuilds the 32-entry factory bank.
+    void initialiseFactoryPresets();
+
+    // Preset names of a bank category, or of "All Sounds", "User" or
+    // "Favourites": the factory entries first, then the user presets.
+    juce::StringArray getFactoryPresetNames (const juce::String& category) const;
+
+    // Index of the first factory entry with this name; then the number of
+    // factory entries plus the index of a user preset with it; else -1.
+    int findFactoryPresetIndex (const juce::String& name, const juce::String& category) const;
+
+    const std::vector<PresetData>& getFactoryPresets() const noexcept { return factoryPresets; }
+    const std::vector<PresetData>& getUserPresets() const noexcept { return userPresets; }
+    void addUserPreset (const PresetData& preset) { userPresets.push_back (preset); }
+    const juce::StringArray& getFavouritePresetNames() const noexcept { return favouritePresetNames; }
+    void setFavourite (const juce::String& presetName, bool isFavourite);
+
     juce::String getCurrentPresetName() const;
     juce::String getCurrentPresetCategory() const;
     bool isCurrentPresetFactory() const;
+    void setCurrentPresetIsFactory (bool isFactory);
 
     // Set by the editor's PANIC and RESET; the next audio block is silent and
     // starts from a clean engine, modulation and effects state.
@@ -99,6 +136,10 @@ private:
     float currentParameterValue (const juce::String& parameterId, float fallback) const;
 
     juce::AudioProcessorValueTreeState parameters;
+
+    std::vector<PresetData> factoryPresets;
+    std::vector<PresetData> userPresets;
+    juce::StringArray favouritePresetNames;
 
     // Identity of the current sound. The host may ask for the state on any
     // thread, so the three values are guarded together.

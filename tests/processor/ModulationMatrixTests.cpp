@@ -6,12 +6,13 @@ using namespace testing_support;
 
 namespace
 {
-// A processor whose LFO 1 holds still at +1 or -1: a 0.001 Hz sine started
-// at its peak or its trough, unsmoothed, at full depth.
+// A processor at the parameter defaults whose LFO 1 holds still at +1 or -1:
+// a 0.001 Hz sine started at its peak or its trough, unsmoothed, at full depth.
 struct MatrixFixture : PreparedProcessor
 {
     explicit MatrixFixture (float lfoPolarity = 1.0f)
     {
+        resetParametersToDefaults (processor);
         setParameter (processor, "lfo1Rate", 0.001f);
         setParameter (processor, "lfo1Phase", lfoPolarity > 0.0f ? 0.25f : 0.75f);
         setParameter (processor, "lfo1Depth", 1.0f);
@@ -171,6 +172,7 @@ TEST (ModulationMatrix, AnLfoRouteAudiblyMovesTheSound)
     auto levelSwing = [] (bool routed)
     {
         PreparedProcessor host (48000.0, 256);
+        resetParametersToDefaults (host.processor);
         setParameter (host.processor, "mainEnsembleCore", 0.0f);
         setParameter (host.processor, "lfo1Rate", 4.0f);
         setParameter (host.processor, "lfo1Depth", 1.0f);

@@ -96,7 +96,6 @@ TEST_F (ParameterLayoutTest, HoldsEveryParameterInCreationOrderWithUniqueIds)
         // (0.8181818 on a 0.001 grid is 0.818).
         const auto tolerance = std::max (1.0e-5f, range.interval * 0.5f);
         EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), expected.defaultValue, tolerance);
-        EXPECT_NEAR (processor.getParameterState().getRawParameterValue (expected.id)->load(), expected.defaultValue, tolerance);
     }
 }
 
@@ -184,13 +183,21 @@ TEST_F (ParameterLayoutTest, MatrixSlotsStartSwitchedOffAndPointedAtOff)
         const juce::String n (slot);
         auto& source = dynamic_cast<juce::AudioParameterChoice&> (parameter ("matrix" + n + "Source"));
         auto& target = dynamic_cast<juce::AudioParameterChoice&> (parameter ("matrix" + n + "Target"));
+        auto defaultOf = [this] (const juce::String& id)
+        {
+            auto& p = parameter (id);
+            return p.convertFrom0to1 (p.getDefaultValue());
+        };
+
         EXPECT_EQ (source.choices.size(), 12);
-        EXPECT_EQ (source.getCurrentChoiceName(), "Off");
+        EXPECT_EQ (source.choices[0], "Off");
         EXPECT_EQ (source.choices[10], "Mod Wheel");
         EXPECT_EQ (target.choices.size(), 207);
-        EXPECT_EQ (target.getCurrentChoiceName(), "Off");
-        EXPECT_FLOAT_EQ (testing_support::getParameter (processor, "matrix" + n + "Amount"), 1.0f);
-        EXPECT_FLOAT_EQ (testing_support::getParameter (processor, "matrix" + n + "Enabled"), 0.0f);
+        EXPECT_EQ (target.choices[0], "Off");
+        EXPECT_EQ (defaultOf ("matrix" + n + "Source"), 0.0f);
+        EXPECT_EQ (defaultOf ("matrix" + n + "Target"), 0.0f);
+        EXPECT_FLOAT_EQ (defaultOf ("matrix" + n + "Amount"), 1.0f);
+        EXPECT_EQ (defaultOf ("matrix" + n + "Enabled"), 0.0f);
     }
 }
 

@@ -148,7 +148,7 @@ TEST (Processor, ModulatedReadsWithoutRoutesReturnThePlainValue)
     VorlaneMervaAudioProcessor processor;
     setParameter (processor, "filter1Cutoff", 1234.0f);
     EXPECT_FLOAT_EQ (processor.readModulatedParameter ("filter1Cutoff", 0.0f), 1234.0f);
-    EXPECT_FLOAT_EQ (processor.readModulatedParameter ("mainBrightness", 0.0f), 0.62f);
+    EXPECT_FLOAT_EQ (processor.readModulatedParameter ("mainBrightness", 0.0f), getParameter (processor, "mainBrightness"));
     EXPECT_FLOAT_EQ (processor.readModulatedParameter ("noSuchParameter", 0.37f), 0.37f);
 }
 

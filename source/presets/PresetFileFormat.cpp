@@ -1,0 +1,157 @@
+#include "PresetFileFormat.h"
+
+#include "../modulation/VorlaneModulationTargets.h"
+#include "PresetFields.h"
+
+namespace
+{
+const juce::Identifier presetType { "VorlaneMervaPreset" };
+const juce::Identifier nameProperty { "name" };
+const juce::Identifier categoryProperty { "category" };
+const juce::Identifier schemaProperty { "matrixTargetSchemaVersion" };
+const juce::Identifier outputProperty { "output" };
+
+// Older files name a few values differently.
+const juce::Identifier legacyOutputProperty { "gain" };
+const juce::Identifier legacyFilterSwitchProperty { "filterEnabled" };
+const juce::Identifier legacyGlassMixProperty { "sparkleMix" };
+
+constexpr float defaultOutput = 0.8181818f;
+
+void setFieldProperty (juce::ValueTree& tree, const PresetField& field, const PresetData& preset)
+{
+    switch (field.type)
+    {
+        case PresetField::Type::real: tree.setProperty (field.name, (double) (preset.*field.real), nullptr); break;
+        case PresetField::Type::whole: tree.setProperty (field.name, preset.*field.whole, nullptr); break;
+        case PresetField::Type::flag: tree.setProperty (field.name, preset.*field.flag, nullptr); break;
+    }
+}
+
+// Reads one field with the record's value as the fallback.
+void readFieldProperty (const juce::ValueTree& tree, const PresetField& field, PresetData& preset)
+{
+    const juce::Identifier name { field.name };
+
+    switch (field.type)
+    {
+        case PresetField::Type::real:
+            preset.*field.real = (float) (double) tree.getProperty (name, (double) (preset.*field.real));
+            break;
+        case PresetField::Type::whole:
+            preset.*field.whole = (int) tree.getProperty (name, preset.*field.whole);
+            break;
+        case PresetField::Type::flag:
+            preset.*field.flag = (bool) tree.getProperty (name, preset.*field.flag);
+            break;
+    }
+}
+} // namespace
+
+juce::ValueTree PresetFileFormat::toValueTree (const PresetData& preset)
+{
+    juce::ValueTree tree (presetType);
+    tree.setProperty (nameProperty, preset.name, nullptr);
+    tree.setProperty (categoryProperty, preset.category, nullptr);
+    tree.setProperty (schemaProperty, matrixTargetSchemaVersion, nullptr);
+    tree.setProperty (outputProperty, (double) preset.output, nullptr);
+
+    for (const auto& field : getPresetSoundFields())
+        setFieldProperty (tree, field, preset);
+
+    for (const auto& field : getPresetEffectFields())
+    {
+        setFieldProperty (tree, field, preset);
+
+        // Older readers take the glass mix from its former name.
+        if (juce::String (field.name) == "glassMix")
+            tree.setProperty (legacyGlassMixProperty, (double) preset.glassMix, nullptr);
+    }
+
+    for (int i = 0; i < PresetData::numMatrixSlots; ++i)
+    {
+        const auto slot = i + 1;
+        const auto index = (size_t) i;
+        tree.setProperty (matrixSlotParameterId (slot, "Enabled"), preset.matrixEnabled[index], nullptr);
+        tree.setProperty (matrixSlotParameterId (slot, "Source"), preset.matrixSource[index], nullptr);
+        tree.setProperty (matrixSlotParameterId (slot, "Target"), preset.matrixTarget[index], nullptr);
+        tree.setProperty (matrixSlotParameterId (slot, "Amount"), (double) preset.matrixAmount[index], nullptr);
+    }
+
+    return tree;
+}
+
+PresetData PresetFileFormat::fromValueTree (const juce::ValueTree& tree)
+{
+    PresetData preset;
+    preset.name = tree.getProperty (nameProperty, preset.name).toString();
+    preset.category = tree.getProperty (categoryProperty, "User").toString();
+    const auto version = (int) tree.getProperty (schemaProperty, 1);
+
+    const auto output = tree.getProperty (outputProperty, tree.getProperty (legacyOutputProperty, (double) defaultOutput));
+    preset.output = juce::jlimit (0.0f, 1.0f, (float) (double) output);
+
+    // Files with a single filter switch turn both filters on or off.
+    const auto bothFilters = (bool) tree.getProperty (legacyFilterSwitchProperty, false);
+    preset.filter1Enabled = preset.filter2Enabled = bothFilters;
+
+    for (const auto& field : getPresetSoundFields())
+        readFieldProperty (tree, field, preset);
+
+    preset.glassMix = (float) (double) tree.getProperty ("glassMix", tree.getProperty (legacyGlassMixProperty, (double) preset.glassMix));
+
+    for (const auto& field : getPresetEffectFields())
+        if (juce::String (field.name) != "glassMix")
+            readFieldProperty (tree, field, preset);
+
+    for (int i = 0; i < PresetData::numMatrixSlots; ++i)
+    {
+        const auto slot = i + 1;
+        const auto index = (size_t) i;
+        const auto source = juce::jlimit (0, lastMatrixSource, (int) tree.getProperty (matrixSlotParameterId (slot, "Source"), 0));
+        auto target = (int) tree.getProperty (matrixSlotParameterId (slot, "Target"), 0);
+        auto removed = false;
+
+        if (version >= matrixTargetSchemaVersion)
+        {
+            target = juce::jlimit (0, lastMatrixTarget, target);
+        }
+        else
+        {
+            const auto converted = convertVersion1MatrixTarget (target);
+            target = converted.target;
+            removed = converted.removed;
+        }
+
+        const auto amount = juce::jlimit (-1.0f, 1.0f, (float) (double) tree.getProperty (matrixSlotParameterId (slot, "Amount"), 0.0));
+        const auto routes = source > 0 && target > 0 && std::abs (amount) > 0.000001f;
+
+        preset.matrixSource[index] = source;
+        preset.matrixTarget[index] = target;
+        preset.matrixAmount[index] = amount;
+        preset.matrixEnabled[index] = removed ? false : (bool) tree.getProperty (matrixSlotParameterId (slot, "Enabled"), routes);
+    }
+
+    return preset;
+}
+
+bool PresetFileFormat::writeFile (const PresetData& preset, const juce::File& file)
+{
+    if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
+        return false;
+
+    const auto xml = toValueTree (preset).createXml();
+    return xml != nullptr && xml->writeTo (file, {});
+}
+
+std::optional<PresetData> PresetFileFormat::readFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return std::nullopt;
+
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr)
+        return std::nullopt;
+
+    return fromValueTree (juce::ValueTree::fromXml (*xml));
+}
