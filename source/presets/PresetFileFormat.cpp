@@ -155,3 +155,17 @@ std::optional<PresetData> PresetFileFormat::readFile (const juce::File& file)
 
     return fromValueTree (juce::ValueTree::fromXml (*xml));
 }
+
+juce::File PresetFileFormat::withPresetExtension (const juce::File& chosen)
+{
+    if (chosen.hasFileExtension (fileExtension))
+        return chosen;
+
+    return chosen.getSiblingFile (chosen.getFileName() + fileExtension);
+}
+
+juce::String PresetFileFormat::presetNameForFile (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+    return name.isNotEmpty() ? name : juce::String ("Vorlane User Preset");
+}

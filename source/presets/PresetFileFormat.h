@@ -25,4 +25,12 @@ public:
     // The record in a preset file, or nothing when the file cannot be read
     // or is not XML.
     static std::optional<PresetData> readFile (const juce::File& file);
+
+    // The file a save writes to: the chosen file with ".adpreset" appended
+    // when it has another extension (Pad.txt becomes Pad.txt.adpreset).
+    static juce::File withPresetExtension (const juce::File& chosen);
+
+    // The name a saved preset takes from its file: the file name without the
+    // extension, or "Vorlane User Preset" when that is empty.
+    static juce::String presetNameForFile (const juce::File& file);
 };

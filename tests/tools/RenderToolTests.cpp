@@ -123,6 +123,39 @@ TEST_F (RenderToolTest, DrawsASpectrogramOfTheRender)
     EXPECT_LT (darkest, 0.2f);
 }
 
+TEST_F (RenderToolTest, ListsTheFactoryBankInOrder)
+{
+    const auto run = runTool ({ "--list-presets" });
+    ASSERT_EQ (run.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    ASSERT_EQ (lines.size(), 32);
+    EXPECT_EQ (lines[0], "Luminous Filaments/Aurelium Thread");
+    EXPECT_EQ (lines[9], "Resonant Vessels/Cavern Canticle");
+    EXPECT_EQ (lines[31], "Vorlane Realms/Vorlane Grand Merva");
+}
+
+TEST_F (RenderToolTest, RendersAPresetAndSavesTheSoundAsAUserPreset)
+{
+    const auto midi = writeMidiFile ("one-note.mid");
+    const auto saved = folder.getChildFile ("Deep Pad");
+    auto run = runTool ({ "--preset", "Abyssal Drift", "--midi", midi.getFullPathName(), "--tail", "0.2", "--out",
+                          folder.getChildFile ("a.wav").getFullPathName(), "--save-preset", saved.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto file = folder.getChildFile ("Deep Pad.adpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("name"), "Deep Pad");
+    EXPECT_EQ (xml->getStringAttribute ("category"), "User");
+    EXPECT_NEAR (xml->getDoubleAttribute ("mainBrightness"), 0.27, 1.0e-6);
+
+    // The saved file plays the same sound again.
+    run = runTool ({ "--preset-file", file.getFullPathName(), "--midi", midi.getFullPathName(), "--tail", "0.2", "--out",
+                     folder.getChildFile ("b.wav").getFullPathName(), "--seed", "4" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+}
+
 TEST_F (RenderToolTest, FailsClearlyAndLeavesNoFileOnBadInput)
 {
     const auto out = folder.getChildFile ("never.wav");
@@ -146,6 +179,11 @@ TEST_F (RenderToolTest, FailsClearlyAndLeavesNoFileOnBadInput)
         { "--out", out.getFullPathName(), "--set", "noSuchParameter=1" },
         { "--out", out.getFullPathName(), "--set", "mainGesture" },
         { "--out", out.getFullPathName(), "--set", "mainGesture=loud" },
+        { "--out", out.getFullPathName(), "--preset", "No Such Sound" },
+        { "--out", out.getFullPathName(), "--preset-file", garbage.getFullPathName() },
+        { "--out", out.getFullPathName(), "--preset-file", folder.getChildFile ("absent.adpreset").getFullPathName() },
+        { "--out", out.getFullPathName(), "--preset", "Crystal Phase", "--preset-file", garbage.getFullPathName() },
+        { "--out", out.getFullPathName(), "--save-preset", folder.getChildFile ("no/such/p.adpreset").getFullPathName() },
     };
 
     for (const auto& arguments : cases)

@@ -22,7 +22,8 @@ bool parseNumber (const juce::String& text, double minimum, double maximum, doub
 juce::String getRenderUsage()
 {
     return "usage: vorlane-render [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block N] [--tail SECONDS] "
-           "[--mono] [--seed N] [--spectrogram FILE.png] [--set PARAMETER=VALUE ...]";
+           "[--mono] [--seed N] [--spectrogram FILE.png] [--set PARAMETER=VALUE ...]\n"
+           "       [--preset NAME | --preset-file FILE.adpreset] [--save-preset FILE.adpreset] [--list-presets]";
 }
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -57,6 +58,27 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
         else if (argument == "--mono")
         {
             options.mono = true;
+        }
+        else if (argument == "--list-presets")
+        {
+            options.listPresets = true;
+        }
+        else if (argument == "--preset")
+        {
+            if (! takeValue (value))
+                break;
+            options.presetName = value;
+        }
+        else if (argument == "--preset-file" || argument == "--save-preset")
+        {
+            if (! takeValue (value))
+                break;
+            if (value.isEmpty())
+            {
+                parsed.error = argument + " needs a file name";
+                break;
+            }
+            (argument == "--preset-file" ? options.presetFile : options.savePresetFile) = workingDirectory.getChildFile (value);
         }
         else if (argument == "--midi")
         {
@@ -149,6 +171,9 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
             break;
         }
     }
+
+    if (parsed.error.isEmpty() && options.presetName.isNotEmpty() && options.presetFile != juce::File())
+        parsed.error = "--preset and --preset-file cannot be used together";
 
     return parsed;
 }

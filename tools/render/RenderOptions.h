@@ -16,6 +16,10 @@ struct RenderOptions
     bool mono = false;
     std::optional<juce::int64> seed;  // fixes the engine's random draws
     juce::StringPairArray parameterValues;  // --set ID=VALUE, plain values, in order
+    juce::String presetName;          // a factory entry applied before rendering
+    juce::File presetFile;            // a ".adpreset" file applied before rendering
+    juce::File savePresetFile;        // where to save the rendered sound
+    bool listPresets = false;
     bool showHelp = false;
 };
 

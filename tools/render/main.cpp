@@ -6,6 +6,7 @@
 #include "SpectrogramImage.h"
 #include "WavFileWriter.h"
 
+#include <presets/PresetFileFormat.h>
 #include <processor/VorlaneMervaAudioProcessor.h>
 
 #include <iostream>
@@ -49,10 +50,28 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options.listPresets)
+    {
+        const juce::ScopedJuceInitialiser_GUI juceRuntime;
+        VorlaneMervaAudioProcessor processor;
+        for (const auto& preset : processor.getFactoryPresets())
+            std::cout << preset.category << "/" << preset.name << std::endl;
+        return 0;
+    }
+
     juce::String pathError;
     if (! canWriteTo (options.outputFile, pathError)
-        || (options.spectrogramFile != juce::File() && ! canWriteTo (options.spectrogramFile, pathError)))
+        || (options.spectrogramFile != juce::File() && ! canWriteTo (options.spectrogramFile, pathError))
+        || (options.savePresetFile != juce::File() && ! canWriteTo (options.savePresetFile, pathError)))
         return fail (pathError);
+
+    std::optional<PresetData> presetFromFile;
+    if (options.presetFile != juce::File())
+    {
+        presetFromFile = PresetFileFormat::readFile (options.presetFile);
+        if (! presetFromFile.has_value())
+            return fail ("cannot read preset file '" + options.presetFile.getFullPathName() + "'");
+    }
 
     juce::MidiMessageSequence sequence;
 
@@ -72,6 +91,22 @@ int main (int argc, char* argv[])
 
     if (options.seed.has_value())
         processor.setEngineRandomSeed (*options.seed);
+
+    if (options.presetName.isNotEmpty())
+    {
+        const auto index = processor.findFactoryPresetIndex (options.presetName, {});
+        const auto& bank = processor.getFactoryPresets();
+        if (index < 0 || index >= (int) bank.size())
+            return fail ("no factory preset named '" + options.presetName + "' (see --list-presets)");
+
+        processor.applyPresetData (bank[(size_t) index]);
+        processor.setCurrentPresetIsFactory (true);
+    }
+    else if (presetFromFile.has_value())
+    {
+        processor.applyPresetData (*presetFromFile);
+        processor.setCurrentPresetIsFactory (false);
+    }
 
     for (const auto& id : options.parameterValues.getAllKeys())
     {
@@ -95,11 +130,23 @@ int main (int argc, char* argv[])
     if (! writeWavFile (options.outputFile, result.audio, options.sampleRate, error))
         return fail (error);
 
+    // Saved as the editor's SAVE does: named after the file, in "User".
+    if (options.savePresetFile != juce::File())
+    {
+        const auto file = PresetFileFormat::withPresetExtension (options.savePresetFile);
+        auto preset = processor.captureCurrentPresetData();
+        preset.name = PresetFileFormat::presetNameForFile (file);
+        preset.category = "User";
+
+        if (! PresetFileFormat::writeFile (preset, file))
+            return fail ("cannot write preset file '" + file.getFullPathName() + "'");
+    }
+
     if (options.spectrogramFile != juce::File())
     {
         SpectrogramImage::Settings pictureSettings;
-        pictureSettings.title = "Vorlane Merva: " + (options.midiFile == juce::File() ? juce::String ("demo phrase")
-                                                                                         : options.midiFile.getFileName());
+        pictureSettings.title = "Vorlane Merva: " + processor.getCurrentPresetName() + ", "
+                                + (options.midiFile == juce::File() ? juce::String ("demo phrase") : options.midiFile.getFileName());
         const auto picture = SpectrogramImage::draw (result.audio, options.sampleRate, pictureSettings);
 
         if (! SpectrogramImage::writePng (picture, options.spectrogramFile, error))
