@@ -4,6 +4,7 @@
 #include "../presets/FactoryPresetBank.h"
 #include "../presets/PresetFields.h"
 #include "../presets/PresetFileFormat.h"
+#include "../presets/PresetGenerator.h"
 #include "../presets/PresetParameterMapping.h"
 #include "VorlaneParameterLayout.h"
 
@@ -356,6 +357,18 @@ juce::ValueTree VorlaneMervaAudioProcessor::presetToValueTree (const PresetData&
 VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::presetFromValueTree (const juce::ValueTree& tree) const
 {
     return PresetFileFormat::fromValueTree (tree);
+}
+
+VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::createRandomVorlanePreset() const
+{
+    juce::Random random;  // seeded from the system: every call is new
+    return PresetGenerator::createRandom (captureCurrentPresetData(), random);
+}
+
+VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::evolveCurrentVorlanePreset() const
+{
+    juce::Random random;
+    return PresetGenerator::evolve (captureCurrentPresetData(), random);
 }
 
 void VorlaneMervaAudioProcessor::initialiseFactoryPresets()

@@ -102,6 +102,11 @@ public:
     juce::ValueTree presetToValueTree (const PresetData& preset) const;
     PresetData presetFromValueTree (const juce::ValueTree& tree) const;
 
+    // INSPIRE: a new random sound made from the current one. EVOLVE: the
+    // current sound nudged. Neither applies the record; the caller does.
+    PresetData createRandomVorlanePreset() const;
+    PresetData evolveCurrentVorlanePreset() const;
+
     // Rebuilds the 32-entry factory bank.
     void initialiseFactoryPresets();
 

@@ -75,9 +75,10 @@ void expectSameRecord (const PresetData& a, const PresetData& b, bool withCore =
 
     for (const auto& list : { getPresetSoundFields(), getPresetEffectFields(), getPresetCoreFields() })
     {
+        const auto isCore = list.begin() == getPresetCoreFields().begin();
         for (const auto& field : list)
         {
-            if (! withCore && &list.first[0] == &getPresetCoreFields().first[0] && juce::String (field.name) != "output")
+            if (! withCore && isCore && juce::String (field.name) != "output")
                 continue;
             const auto* spec = findVorlaneParameterSpec (field.parameterId);
             const auto tolerance = std::max (1.0e-5f * std::max (1.0f, std::abs (spec->maximum)), spec->interval * 0.5f);
