@@ -696,3 +696,11 @@ PresetData PresetGenerator::evolve (const PresetData& current, juce::Random& ran
 
     return p;
 }
+
+juce::Random PresetGenerator::makeSeededGenerator (juce::int64 seed)
+{
+    auto z = (juce::uint64) seed + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return juce::Random ((juce::int64) (z ^ (z >> 31)));
+}

@@ -2,10 +2,7 @@
 
 #include "PresetData.h"
 
-namespace juce
-{
-class Random;
-}
+#include <juce_core/juce_core.h>
 
 // The two sound generators behind INSPIRE and EVOLVE. Both take the current
 // sound as a record and return a new one without applying it; every random
@@ -23,4 +20,8 @@ public:
     // inside fixed limits; switches, choices, the matrix and the core block
     // stay as they are.
     static PresetData evolve (const PresetData& current, juce::Random& random);
+
+    // A repeatable generator for a seed. Neighbouring seeds would start JUCE's
+    // generator on nearly the same first draws, so the seed is mixed first.
+    static juce::Random makeSeededGenerator (juce::int64 seed);
 };

@@ -19,14 +19,9 @@ PresetData startSound()
     return makeFactoryPresetBank().front();
 }
 
-// A generator for test run `index`. Neighbouring seeds start JUCE's
-// generator on nearly the same first draw, so the seeds are mixed first.
 juce::Random generatorFor (int index)
 {
-    auto z = (juce::uint64) index + 0x9e3779b97f4a7c15ull;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return juce::Random ((juce::int64) (z ^ (z >> 31)));
+    return PresetGenerator::makeSeededGenerator (index);
 }
 
 PresetData randomFrom (int seed, const PresetData& current = startSound())

@@ -156,6 +156,35 @@ TEST_F (RenderToolTest, RendersAPresetAndSavesTheSoundAsAUserPreset)
     ASSERT_EQ (run.exitCode, 0) << run.output;
 }
 
+TEST_F (RenderToolTest, InspiresAndEvolvesRepeatablyWithASeed)
+{
+    const auto midi = writeMidiFile ("one-note.mid");
+    auto renderTo = [&] (const juce::StringArray& generate, const juce::String& name)
+    {
+        juce::StringArray arguments { "--midi", midi.getFullPathName(), "--tail", "0.2", "--seed", "12", "--out",
+                                      folder.getChildFile (name + ".wav").getFullPathName(), "--save-preset",
+                                      folder.getChildFile (name).getFullPathName() };
+        arguments.addArray (generate);
+        const auto run = runTool (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return juce::parseXML (folder.getChildFile (name + ".adpreset"));
+    };
+
+    const auto first = renderTo ({ "--inspire" }, "first");
+    const auto again = renderTo ({ "--inspire" }, "again");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (first->getDoubleAttribute ("mainDensity"), again->getDoubleAttribute ("mainDensity"));
+    EXPECT_TRUE (first->getBoolAttribute ("reverbEnabled"));
+
+    // Evolving keeps the preset's routes.
+    const auto evolved = renderTo ({ "--preset", "Cavern Canticle", "--evolve" }, "evolved");
+    ASSERT_NE (evolved, nullptr);
+    EXPECT_EQ (evolved->getIntAttribute ("matrix1Source"), 6);
+    EXPECT_EQ (evolved->getIntAttribute ("matrix2Target"), 33);
+    EXPECT_NE (evolved->getDoubleAttribute ("mainDynamics"), 0.78);
+}
+
 TEST_F (RenderToolTest, FailsClearlyAndLeavesNoFileOnBadInput)
 {
     const auto out = folder.getChildFile ("never.wav");

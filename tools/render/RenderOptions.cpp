@@ -23,7 +23,8 @@ juce::String getRenderUsage()
 {
     return "usage: vorlane-render [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block N] [--tail SECONDS] "
            "[--mono] [--seed N] [--spectrogram FILE.png] [--set PARAMETER=VALUE ...]\n"
-           "       [--preset NAME | --preset-file FILE.adpreset] [--save-preset FILE.adpreset] [--list-presets]";
+           "       [--preset NAME | --preset-file FILE.adpreset] [--inspire] [--evolve] [--save-preset FILE.adpreset]\n"
+           "       [--list-presets]";
 }
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -58,6 +59,14 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
         else if (argument == "--mono")
         {
             options.mono = true;
+        }
+        else if (argument == "--inspire")
+        {
+            options.generators.push_back (RenderOptions::Generate::inspire);
+        }
+        else if (argument == "--evolve")
+        {
+            options.generators.push_back (RenderOptions::Generate::evolve);
         }
         else if (argument == "--list-presets")
         {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 // What one run of the render tool does, parsed from its command line.
 struct RenderOptions
@@ -20,6 +21,10 @@ struct RenderOptions
     juce::File presetFile;            // a ".adpreset" file applied before rendering
     juce::File savePresetFile;        // where to save the rendered sound
     bool listPresets = false;
+
+    // INSPIRE and EVOLVE presses, in command-line order, after the preset.
+    enum class Generate { inspire, evolve };
+    std::vector<Generate> generators;
     bool showHelp = false;
 };
 

@@ -7,6 +7,7 @@
 #include "WavFileWriter.h"
 
 #include <presets/PresetFileFormat.h>
+#include <presets/PresetGenerator.h>
 #include <processor/VorlaneMervaAudioProcessor.h>
 
 #include <iostream>
@@ -116,6 +117,26 @@ int main (int argc, char* argv[])
 
         const auto value = options.parameterValues[id].getFloatValue();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // INSPIRE and EVOLVE as the editor's buttons do: generate, then apply. A
+    // seed makes the generated sound repeatable too.
+    std::optional<juce::Random> seededGenerator;
+    if (options.seed.has_value())
+        seededGenerator = PresetGenerator::makeSeededGenerator (*options.seed);
+
+    for (const auto generate : options.generators)
+    {
+        const auto inspire = generate == RenderOptions::Generate::inspire;
+        PresetData generated;
+
+        if (seededGenerator.has_value())
+            generated = inspire ? PresetGenerator::createRandom (processor.captureCurrentPresetData(), *seededGenerator)
+                                : PresetGenerator::evolve (processor.captureCurrentPresetData(), *seededGenerator);
+        else
+            generated = inspire ? processor.createRandomVorlanePreset() : processor.evolveCurrentVorlanePreset();
+
+        processor.applyPresetData (generated);
     }
 
     OfflineRenderer::Settings settings;
