@@ -71,6 +71,11 @@ float wrapPhase (float phase) noexcept
 } // namespace
 
 //==============================================================================
+DovikFxEngine::DovikFxEngine()
+{
+    prepare (44100.0, 512);
+}
+
 void DovikFxEngine::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate >= 8000.0 ? newSampleRate : 8000.0;

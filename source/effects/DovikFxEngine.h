@@ -15,6 +15,9 @@
 class DovikFxEngine
 {
 public:
+    // Ready at 44100 Hz with blocks of up to 512 samples until prepared.
+    DovikFxEngine();
+
     // Sizes every line for the rate (at least 8000 Hz) and the largest block
     // the host will send, then resets.
     void prepare (double sampleRate, int maximumBlockSize);
