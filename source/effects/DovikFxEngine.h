@@ -31,7 +31,6 @@ public:
     void process (float* left, float* right, int numSamples, const DovikFxParameters& parameters) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
-    int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
     // The order of the seven effects in the chain (glass and glow share a stage).
     enum Effect

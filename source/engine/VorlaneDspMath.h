@@ -43,21 +43,6 @@ inline int roundHalfEven (float x) noexcept
     return (int) result;
 }
 
-inline int roundHalfEven (double x) noexcept
-{
-    if (! (std::abs (x) < 2.0e9))
-        return x > 0.0 ? 2000000000 : (x < 0.0 ? -2000000000 : 0);
-
-    const auto floored = std::floor (x);
-    const auto diff = x - floored;
-    auto result = (int64_t) floored;
-
-    if (diff > 0.5 || (diff == 0.5 && (result & 1) != 0))
-        ++result;
-
-    return (int) result;
-}
-
 // tanh to single precision (absolute error below 2e-7) at a fraction of the
 // cost of the library's tanhf, which goes through expm1f. Used where the voice
 // shapes a signal every sample.

@@ -48,7 +48,6 @@ public:
     int getNumChannels() const noexcept { return numChannels; }
     float getPitchBend() const noexcept { return pitchBend; }
     uint64_t getNoteCounter() const noexcept { return noteCounter; }
-    float getLevelNormaliser() const noexcept { return levelNormaliser; }
     const LinearRamp& getOutputGain() const noexcept { return outputGain; }
     const LinearRamp& getBrightness() const noexcept { return brightness; }
     const Voice& getVoice (int index) const noexcept { return voices[(size_t) index]; }

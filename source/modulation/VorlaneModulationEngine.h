@@ -52,7 +52,6 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getHeldNoteCount() const noexcept { return heldNoteCount; }
     bool isSustainPedalDown() const noexcept { return sustainPedal; }
-    float getEnvelopeLevel (int index) const noexcept { return envelopes[(size_t) index].level; }
 
     // The xorshift step of the random sources and the value a state stands for.
     static uint32_t nextRandomState (uint32_t state) noexcept;

@@ -263,7 +263,8 @@ VorlaneParameterReader::VorlaneParameterReader (juce::AudioProcessorValueTreeSta
     outputHandle = lookup ("output");
     bypassHandle = lookup ("modulationBypass");
 
-    auto sourceHandles = [this] (const juce::String& prefix, std::initializer_list<const char*> settingNames)
+    auto sourceHandles = [this] (const juce::String& prefix, std::initializer_list<const char*> settingNames,
+                                 bool hasShape = false)
     {
         SourceHandles handles;
         handles.enabled = lookup (prefix + "Enabled");
@@ -273,12 +274,13 @@ VorlaneParameterReader::VorlaneParameterReader (juce::AudioProcessorValueTreeSta
             const auto* spec = findVorlaneParameterSpec (id.toRawUTF8());
             handles.settings.push_back ({ lookup (id), spec != nullptr ? spec->defaultValue : 0.0f });
         }
-        handles.shape = lookup (prefix + "Shape");
+        if (hasShape)
+            handles.shape = lookup (prefix + "Shape");
         return handles;
     };
 
     for (size_t i = 0; i < lfoHandles.size(); ++i)
-        lfoHandles[i] = sourceHandles ("lfo" + juce::String (i + 1), { "Rate", "Depth", "Phase", "Smooth", "Bend", "Bias" });
+        lfoHandles[i] = sourceHandles ("lfo" + juce::String (i + 1), { "Rate", "Depth", "Phase", "Smooth", "Bend", "Bias" }, true);
 
     for (size_t i = 0; i < randomHandles.size(); ++i)
         randomHandles[i] = sourceHandles ("rnd" + juce::String (i + 1), { "Rate", "Depth", "Smooth", "Bias" });

@@ -1,6 +1,8 @@
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
 
+#include <engine/VorlaneDspMath.h>
+
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -130,4 +132,23 @@ TEST (EngineRender, SineTableHoldsOneCycleAndReadsBetweenEntries)
 
     for (const auto x : { 0.0f, 0.1f, 0.25f, 0.3333f, 0.5f, 0.77f, 0.999999f, 1.25f, -0.25f, 17.6f })
         EXPECT_NEAR (table.lookup (x), std::sin (2.0 * juce::MathConstants<double>::pi * (x - std::floor (x))), 2.0e-6) << x;
+}
+
+TEST (EngineMath, FastTanhMatchesTheLibraryAndRoundingGoesToEven)
+{
+    for (float x = -12.0f; x <= 12.0f; x += 0.001953125f)
+        ASSERT_NEAR (vorlane::tanhFast (x), std::tanh (x), 2.0e-7f) << x;
+
+    EXPECT_EQ (vorlane::tanhFast (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ (vorlane::tanhFast (-std::numeric_limits<float>::infinity()), -1.0f);
+
+    struct Case
+    {
+        float x;
+        int rounded;
+    };
+
+    for (const auto& c : { Case { 0.5f, 0 }, Case { 1.5f, 2 }, Case { 2.5f, 2 }, Case { -0.5f, 0 }, Case { -1.5f, -2 },
+                           Case { 2.4999f, 2 }, Case { 3.0f, 3 }, Case { std::numeric_limits<float>::quiet_NaN(), 0 } })
+        EXPECT_EQ (vorlane::roundHalfEven (c.x), c.rounded) << c.x;
 }

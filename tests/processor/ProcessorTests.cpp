@@ -185,3 +185,13 @@ TEST (Processor, TheAudioCallbackAllocatesNothing)
     host.processor.processBlock (buffer, midi);
     EXPECT_EQ (allocation_counter::stop(), 0);
 }
+
+TEST (Processor, OpensAnEditorOnTheParameters)
+{
+    VorlaneMervaAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (&editor->processor, &processor);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+}
