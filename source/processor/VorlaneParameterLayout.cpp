@@ -74,44 +74,44 @@ juce::StringArray makeSourceNames()
     return names;
 }
 
-void addFromSpec (ParameterList& list, const ParameterSpec& spec)
+void addFromDefinition (ParameterList& list, const ParameterDefinition& definition)
 {
-    switch (spec.kind)
+    switch (definition.kind)
     {
         case ParameterKind::linear:
-            addLinearFloat (list, spec.id, spec.name, spec.minimum, spec.maximum, spec.interval, spec.defaultValue);
+            addLinearFloat (list, definition.id, definition.name, definition.minimum, definition.maximum, definition.interval, definition.defaultValue);
             break;
 
         case ParameterKind::centred:
-            addCentredFloat (list, spec.id, spec.name, spec.minimum, spec.maximum, spec.interval,
-                             spec.defaultValue, spec.centre);
+            addCentredFloat (list, definition.id, definition.name, definition.minimum, definition.maximum, definition.interval,
+                             definition.defaultValue, definition.centre);
             break;
 
         case ParameterKind::rate:
-            addRateFloat (list, spec.id, spec.name, spec.defaultValue);
+            addRateFloat (list, definition.id, definition.name, definition.defaultValue);
             break;
 
         case ParameterKind::toggle:
-            addBool (list, spec.id, spec.name, spec.defaultValue >= 0.5f);
+            addBool (list, definition.id, definition.name, definition.defaultValue >= 0.5f);
             break;
 
         case ParameterKind::choice:
-            switch (spec.choices.source)
+            switch (definition.choices.source)
             {
                 case ChoiceList::Source::matrixSources:
-                    addChoiceFromArray (list, spec.id, spec.name, makeSourceNames());
+                    addChoiceFromArray (list, definition.id, definition.name, makeSourceNames());
                     break;
 
                 case ChoiceList::Source::matrixTargets:
                     // Each target parameter gets its own copy of the shared list.
-                    addChoiceFromArray (list, spec.id, spec.name, juce::StringArray (getVorlaneMatrixTargetNames()));
+                    addChoiceFromArray (list, definition.id, definition.name, juce::StringArray (getVorlaneMatrixTargetNames()));
                     break;
 
                 case ChoiceList::Source::own:
                 case ChoiceList::Source::none:
-                    addChoice (list, spec.id, spec.name,
-                               juce::StringArray (spec.choices.items, spec.choices.numItems),
-                               (int) spec.defaultValue);
+                    addChoice (list, definition.id, definition.name,
+                               juce::StringArray (definition.choices.items, definition.choices.numItems),
+                               (int) definition.defaultValue);
                     break;
             }
             break;
@@ -160,8 +160,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createVorlaneParameterLayout
     ParameterList list;
     list.reserve ((size_t) numVorlaneParameters);
 
-    for (const auto& spec : getVorlaneParameterSpecs())
-        addFromSpec (list, spec);
+    for (const auto& definition : getVorlaneParameterDefinitions())
+        addFromDefinition (list, definition);
 
     return { list.begin(), list.end() };
 }

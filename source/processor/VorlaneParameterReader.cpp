@@ -271,8 +271,8 @@ VorlaneParameterReader::VorlaneParameterReader (juce::AudioProcessorValueTreeSta
         for (const auto* name : settingNames)
         {
             const auto id = prefix + name;
-            const auto* spec = findVorlaneParameterSpec (id.toRawUTF8());
-            handles.settings.push_back ({ lookup (id), spec != nullptr ? spec->defaultValue : 0.0f });
+            const auto* definition = findVorlaneParameterDefinition (id.toRawUTF8());
+            handles.settings.push_back ({ lookup (id), definition != nullptr ? definition->defaultValue : 0.0f });
         }
         if (hasShape)
             handles.shape = lookup (prefix + "Shape");

@@ -35,7 +35,7 @@ constexpr ChoiceList matrixSourceChoices { ChoiceList::Source::matrixSources, nu
 constexpr ChoiceList matrixTargetChoices { ChoiceList::Source::matrixTargets, nullptr, 207 };
 
 // clang-format off
-constexpr std::array<ParameterSpec, numVorlaneParameters> parameterSpecs {{
+constexpr std::array<ParameterDefinition, numVorlaneParameters> parameterDefinitions {{
     { "mainGesture", "Main Gesture", ParameterKind::linear, 0.0f, 1.0f, 0.16666667f, 0.0f, 0.0f, noChoices },
     { "mainField", "Main Field", ParameterKind::linear, 0.0f, 1.0f, 0.16666667f, 0.0f, 0.0f, noChoices },
     { "mainDynamics", "Main Dynamics", ParameterKind::linear, 0.0f, 1.0f, 0.001f, 0.58f, 0.0f, noChoices },
@@ -424,16 +424,16 @@ constexpr std::array<ParameterSpec, numVorlaneParameters> parameterSpecs {{
 // clang-format on
 } // namespace
 
-const std::array<ParameterSpec, numVorlaneParameters>& getVorlaneParameterSpecs()
+const std::array<ParameterDefinition, numVorlaneParameters>& getVorlaneParameterDefinitions()
 {
-    return parameterSpecs;
+    return parameterDefinitions;
 }
 
-const ParameterSpec* findVorlaneParameterSpec (const char* parameterId)
+const ParameterDefinition* findVorlaneParameterDefinition (const char* parameterId)
 {
-    for (const auto& spec : parameterSpecs)
-        if (std::strcmp (spec.id, parameterId) == 0)
-            return &spec;
+    for (const auto& definition : parameterDefinitions)
+        if (std::strcmp (definition.id, parameterId) == 0)
+            return &definition;
 
     return nullptr;
 }

@@ -24,7 +24,7 @@ struct ChoiceList
 
 // One row of the parameter table. Values are plain (unnormalised); a choice
 // parameter's default is its item index, a toggle's default is 0 or 1.
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* id;
     const char* name;
@@ -41,7 +41,7 @@ constexpr int numVorlaneParameters = 385;
 
 // Every host parameter in creation order (index 0 first), which is also the
 // order the host sees.
-const std::array<ParameterSpec, numVorlaneParameters>& getVorlaneParameterSpecs();
+const std::array<ParameterDefinition, numVorlaneParameters>& getVorlaneParameterDefinitions();
 
 // The row with this ID, or nullptr.
-const ParameterSpec* findVorlaneParameterSpec (const char* parameterId);
+const ParameterDefinition* findVorlaneParameterDefinition (const char* parameterId);

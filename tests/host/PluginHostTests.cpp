@@ -110,33 +110,33 @@ TEST_F (PluginHostTest, OffersOneOutputBusInMonoOrStereo)
 TEST_F (PluginHostTest, ExposesEveryParameterInOrderWithItsNameAndDefault)
 {
     const auto& parameters = instance->getParameters();
-    const auto& specs = getVorlaneParameterSpecs();
+    const auto& definitions = getVorlaneParameterDefinitions();
 
     // The instrument's parameters come first; after them the VST3 client adds
     // its bypass switch and the hidden MIDI controller parameters that carry
     // mod wheel, pedal and pitch bend in VST3 hosts.
-    ASSERT_GE (parameters.size(), (int) specs.size() + 1);
+    ASSERT_GE (parameters.size(), (int) definitions.size() + 1);
 
-    for (size_t i = 0; i < specs.size(); ++i)
+    for (size_t i = 0; i < definitions.size(); ++i)
     {
-        const auto& spec = specs[i];
+        const auto& definition = definitions[i];
         auto* p = parameters[(int) i];
-        EXPECT_EQ (p->getName (200), spec.name) << i;
-        EXPECT_TRUE (p->isAutomatable()) << spec.id;
+        EXPECT_EQ (p->getName (200), definition.name) << i;
+        EXPECT_TRUE (p->isAutomatable()) << definition.id;
 
         // Hosts see normalised defaults; linear ranges map them back exactly.
-        const auto span = spec.maximum - spec.minimum;
-        if (spec.kind == ParameterKind::linear || spec.kind == ParameterKind::choice || spec.kind == ParameterKind::toggle)
+        const auto span = definition.maximum - definition.minimum;
+        if (definition.kind == ParameterKind::linear || definition.kind == ParameterKind::choice || definition.kind == ParameterKind::toggle)
         {
-            EXPECT_NEAR (p->getDefaultValue() * span + spec.minimum, spec.defaultValue,
-                         std::max (1.0e-4f * span, spec.interval * 0.5f))
-                << spec.id;
+            EXPECT_NEAR (p->getDefaultValue() * span + definition.minimum, definition.defaultValue,
+                         std::max (1.0e-4f * span, definition.interval * 0.5f))
+                << definition.id;
         }
     }
 
-    EXPECT_EQ (parameters[(int) specs.size()]->getName (100), "Bypass");
+    EXPECT_EQ (parameters[(int) definitions.size()]->getName (100), "Bypass");
 
-    for (int i = (int) specs.size() + 1; i < parameters.size(); ++i)
+    for (int i = (int) definitions.size() + 1; i < parameters.size(); ++i)
         ASSERT_TRUE (parameters[i]->getName (100).startsWith ("MIDI CC")) << i;
 }
 

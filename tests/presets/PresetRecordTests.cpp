@@ -25,14 +25,14 @@ PresetData variedRecord (int seed)
     {
         for (const auto& field : list)
         {
-            const auto* spec = findVorlaneParameterSpec (field.parameterId);
-            jassert (spec != nullptr);
-            auto value = spec->minimum + random.nextFloat() * (spec->maximum - spec->minimum);
-            if (spec->interval >= 1.0f || field.type != PresetField::Type::real)
+            const auto* definition = findVorlaneParameterDefinition (field.parameterId);
+            jassert (definition != nullptr);
+            auto value = definition->minimum + random.nextFloat() * (definition->maximum - definition->minimum);
+            if (definition->interval >= 1.0f || field.type != PresetField::Type::real)
                 value = std::round (value);
-            else if (spec->interval > 0.0f)
-                value = spec->minimum + spec->interval * std::round ((value - spec->minimum) / spec->interval);
-            field.set (p, juce::jlimit (spec->minimum, spec->maximum, value));
+            else if (definition->interval > 0.0f)
+                value = definition->minimum + definition->interval * std::round ((value - definition->minimum) / definition->interval);
+            field.set (p, juce::jlimit (definition->minimum, definition->maximum, value));
         }
     }
 
@@ -80,8 +80,8 @@ void expectSameRecord (const PresetData& a, const PresetData& b, bool withCore =
         {
             if (! withCore && isCore && juce::String (field.name) != "output")
                 continue;
-            const auto* spec = findVorlaneParameterSpec (field.parameterId);
-            const auto tolerance = std::max (1.0e-5f * std::max (1.0f, std::abs (spec->maximum)), spec->interval * 0.5f);
+            const auto* definition = findVorlaneParameterDefinition (field.parameterId);
+            const auto tolerance = std::max (1.0e-5f * std::max (1.0f, std::abs (definition->maximum)), definition->interval * 0.5f);
             EXPECT_NEAR (field.get (a), field.get (b), tolerance) << field.name;
         }
     }
