@@ -339,8 +339,6 @@ void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, 
     pulseNormaliser = 1.0f / std::tanh (pulseDrive);
     swellDepth = clamp01 (r.gestureSwellDepth);
     bowSpeedValue = bowSpeed;
-    bowPressureValue = bowPressure;
-    gestureEdgeValue = gestureEdge;
 
     // Shape values
     fundamentalGain = (clamp01 (r.shapeFundamental) - 0.5f) * 1.1f + 1.0f;
@@ -356,8 +354,6 @@ void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, 
     const auto frost = clamp01 (r.shapeFrost);
     const auto shapeDamping = clamp01 (r.shapeDamping);
     const auto drive = clamp01 (r.shapeDrive);
-
-    tiltValue = tilt;
     inharmonicitySquared = inharmonicity * inharmonicity;
     bodyWeightValue = (clamp01 (r.shapeBodyWeight) - 0.5f) * 0.78f + 1.0f;
     cavityGain = clamp01 (r.shapeCavity);

@@ -171,9 +171,6 @@ public:
     float bowPartialAmount = 0.0f;
     float brightnessPartialGain = 0.0f;
     float airPartialGain = 0.0f;
-    float secondPartialTarget = 0.0f;
-    float thirdPartialTarget = 0.0f;
-    float toneCoefficientTarget = 0.0f;
     float smoothingCoefficient = 0.0f;
 
     // Smoothed values and whether they have been snapped since the note-on.
@@ -277,7 +274,6 @@ private:
     float filterEnvelopeCurveExponent = 1.0f;
     float fundamentalGain = 1.0f;
     float layer1 = 1.0f, layer2 = 1.0f, layer3 = 1.0f;
-    float tiltValue = 0.0f;
     float inharmonicitySquared = 0.0f;
     float bodyWeightValue = 1.0f;
     float cavityGain = 0.0f;
@@ -288,7 +284,6 @@ private:
     float driveGain = 0.0f;
     float driveNormaliser = 1.0f;
     float bowSpeedValue = 0.5f;
-    float bowPressureValue = 1.0f;
     float bowVariation = 0.0f;
     float bowPartialMix = 0.0f;
     float scrapeAmount = 0.0f;
@@ -297,7 +292,6 @@ private:
     float scrapeOffsetRate = 2.0f;
     float gestureGrainAmount = 0.0f;
     float gestureGrainGain = 0.0f;
-    float gestureEdgeValue = 0.5f;
     float timingVariation = 0.0f;
     float transientScale = 0.0f;
     float pulseBlend = 0.0f;
