@@ -21,7 +21,8 @@ const juce::Identifier parameterValueProperty { "value" };
 // +9 dB, the largest output gain.
 constexpr float maxOutputGain = 2.8184f;
 
-// Mod wheel and aftertouch reach further than the other sources.
+// Mod wheel and aftertouch (sources 10 and 11) reach further than the others.
+constexpr int firstPerformanceSource = 10;
 constexpr float performanceSourceGain = 2.85f;
 constexpr float maxTargetOffset = 0.95f;
 
@@ -30,7 +31,6 @@ constexpr const char* moduleSwitchIds[] = {
     "lfo1Enabled", "lfo2Enabled", "lfo3Enabled", "rnd1Enabled", "rnd2Enabled",
     "modEnv1Enabled", "modEnv2Enabled", "modEnv3Enabled", "modEnv4Enabled"
 };
-
 } // namespace
 
 //==============================================================================
@@ -236,7 +236,7 @@ void VorlaneMervaAudioProcessor::updateMatrixOffsets (const VorlaneModulationPar
 
             const auto source = std::min (s.source, lastMatrixSource);
             const auto target = std::min (s.target, lastMatrixTarget);
-            const auto gain = source >= 10 ? performanceSourceGain : 1.0f;
+            const auto gain = source >= firstPerformanceSource ? performanceSourceGain : 1.0f;
             modulationOffsets[(size_t) target] += s.amount * gain * sourceValues[source] * targets[(size_t) target].scale;
         }
 
