@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the core and its unit tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize/ and runs them: any invalid
+# memory access or undefined behaviour fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-dependencies.sh
+
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+if [ ! -f build-sanitize/build.ninja ]; then
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANE_BUILD_BENCHMARKS=OFF \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+        -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined"
+fi
+
+cmake --build build-sanitize --target vorlane_tests
+# JUCE keeps a few singletons until exit, so leak reports are left out.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 build-sanitize/bin/vorlane_tests
