@@ -16,10 +16,6 @@ VorlaneEngine::VorlaneEngine()
 {
     random.setSeedRandomly();
     prepare (44100.0, 2);
-
-    for (auto& voice : voices)
-        voice.clear();
-
     reset();
 }
 
