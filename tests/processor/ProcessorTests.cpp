@@ -160,10 +160,26 @@ TEST (Processor, TheAudioCallbackAllocatesNothing)
     ASSERT_EQ (allocation_counter::stop(), 1);
 
     PreparedProcessor host (48000.0, 512);
+
+    // Live routes, so that modulated reads go through the parameters' ranges
+    // (the skewed cutoff and the custom LFO-rate curve among them).
+    setParameter (host.processor, "lfo2Enabled", 1.0f);
+    setParameter (host.processor, "lfo2Depth", 1.0f);
+    const std::pair<int, int> routes[] = { { 2, 103 }, { 2, 157 }, { 2, 127 }, { 2, 5 } };
+    for (size_t i = 0; i < std::size (routes); ++i)
+    {
+        const auto slot = "matrix" + juce::String (i + 7);
+        setParameter (host.processor, slot + "Source", (float) routes[i].first);
+        setParameter (host.processor, slot + "Target", (float) routes[i].second);
+        setParameter (host.processor, slot + "Amount", 0.8f);
+        setParameter (host.processor, slot + "Enabled", 1.0f);
+    }
+
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
     host.processor.processBlock (buffer, midi);
+    ASSERT_NE (host.processor.getDisplayedModulationOffset (103), 0.0f);
 
     // Notes, controllers, pitch bend, a long SysEx and every block size.
     const juce::uint8 sysex[40] {};
