@@ -2,9 +2,14 @@
 
 #include "FxPrimitives.h"
 
+#include "../engine/VorlaneDspMath.h"
+
 #include <cmath>
 
 using namespace dovik;
+using vorlane::clamp01;
+using vorlane::clampTo;
+using vorlane::frac;
 
 namespace
 {
@@ -53,20 +58,6 @@ constexpr float reverbBaseSeconds[8] = { 0.0297f, 0.0371f, 0.0411f, 0.0531f, 0.0
 constexpr float leftSigns[8] = { 1.0f, 0.7f, -0.8f, 0.55f, -0.65f, 0.9f, 0.5f, -0.75f };
 constexpr float rightSigns[8] = { -0.65f, 0.9f, 0.55f, -0.8f, 1.0f, 0.7f, -0.75f, 0.5f };
 
-float clampUnit (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-
-float clampRange (float x, float lo, float hi) noexcept
-{
-    return x > lo ? (x < hi ? x : hi) : lo;
-}
-
-float wrapPhase (float phase) noexcept
-{
-    return phase - std::floor (phase);
-}
 
 } // namespace
 
@@ -169,33 +160,33 @@ void DovikFxEngine::setUpBlock (const DovikFxParameters& p) noexcept
     active[reverb] = p.reverbEnabled;
 
     auto& t = targets;
-    t[chorusAmount] = clampUnit (p.chorusAmount);
-    t[chorusRate] = clampRange (p.chorusRate, 0.01f, 1.2f);
-    t[chorusDepth] = clampUnit (p.chorusDepth);
-    t[ensembleAmount] = clampUnit (p.ensembleAmount);
-    t[ensembleRate] = clampRange (p.ensembleRate, 0.01f, 1.2f);
-    t[ensembleDepth] = clampUnit (p.ensembleDepth);
-    t[ensembleSpread] = clampUnit (p.ensembleSpread);
-    t[dimensionAmount] = clampUnit (p.dimensionAmount);
-    t[dimensionRate] = clampRange (p.dimensionRate, 0.01f, 1.2f);
-    t[dimensionDepth] = clampUnit (p.dimensionDepth);
-    t[dimensionSpread] = clampUnit (p.dimensionSpread);
-    t[dimensionTone] = clampUnit (p.dimensionTone);
-    t[delayTime] = clampRange (p.delayTime, 0.02f, 1.2f);
-    t[delayFeedback] = clampRange (p.delayFeedback, 0.0f, 0.9f);
-    t[reverbAmount] = clampUnit (p.reverbAmount);
-    t[reverbSize] = clampUnit (p.reverbSize);
-    t[reverbDamp] = clampUnit (p.reverbDamp);
-    t[glassAmount] = clampUnit (p.sparkleAmount);
-    t[glassColor] = clampUnit (p.sparkleColor);
-    t[glassMotion] = clampUnit (p.sparkleMotion);
-    t[glowAmount] = clampUnit (p.glowAmount);
-    t[glowWarmth] = clampUnit (p.glowWarmth);
-    t[glowBloom] = clampUnit (p.glowBloom);
+    t[chorusAmount] = clamp01 (p.chorusAmount);
+    t[chorusRate] = clampTo (p.chorusRate, 0.01f, 1.2f);
+    t[chorusDepth] = clamp01 (p.chorusDepth);
+    t[ensembleAmount] = clamp01 (p.ensembleAmount);
+    t[ensembleRate] = clampTo (p.ensembleRate, 0.01f, 1.2f);
+    t[ensembleDepth] = clamp01 (p.ensembleDepth);
+    t[ensembleSpread] = clamp01 (p.ensembleSpread);
+    t[dimensionAmount] = clamp01 (p.dimensionAmount);
+    t[dimensionRate] = clampTo (p.dimensionRate, 0.01f, 1.2f);
+    t[dimensionDepth] = clamp01 (p.dimensionDepth);
+    t[dimensionSpread] = clamp01 (p.dimensionSpread);
+    t[dimensionTone] = clamp01 (p.dimensionTone);
+    t[delayTime] = clampTo (p.delayTime, 0.02f, 1.2f);
+    t[delayFeedback] = clampTo (p.delayFeedback, 0.0f, 0.9f);
+    t[reverbAmount] = clamp01 (p.reverbAmount);
+    t[reverbSize] = clamp01 (p.reverbSize);
+    t[reverbDamp] = clamp01 (p.reverbDamp);
+    t[glassAmount] = clamp01 (p.sparkleAmount);
+    t[glassColor] = clamp01 (p.sparkleColor);
+    t[glassMotion] = clamp01 (p.sparkleMotion);
+    t[glowAmount] = clamp01 (p.glowAmount);
+    t[glowWarmth] = clamp01 (p.glowWarmth);
+    t[glowBloom] = clamp01 (p.glowBloom);
 
     // An inactive effect keeps its wet target (its input is muted instead, so
     // it rings out); the end-of-block tail rule takes the target to 0.
-    auto wet = [] (float value, float cap) { return clampUnit (std::min (value, cap)); };
+    auto wet = [] (float value, float cap) { return clamp01 (std::min (value, cap)); };
     const auto reverbCap = mode == 2 ? 0.48f : (mode >= 3 ? 0.3f : 0.72f);
 
     if (active[chorus])
@@ -407,7 +398,7 @@ DovikFxEngine::Stereo DovikFxEngine::processChorus (Stereo feed) noexcept
     lineLeft.write (0.055f * chorusFeedback.right + (feeding ? feed.left : 0.0f));
     lineRight.write (0.055f * chorusFeedback.left + (feeding ? feed.right : 0.0f));
 
-    chorusPhase = wrapPhase (chorusPhase + (float) (smoothed[chorusRate] / sampleRate));
+    chorusPhase = frac (chorusPhase + (float) (smoothed[chorusRate] / sampleRate));
     outputPeaks[chorus] = std::max ({ outputPeaks[chorus], std::abs (out.left), std::abs (out.right) });
     return out;
 }
@@ -445,8 +436,8 @@ DovikFxEngine::Stereo DovikFxEngine::processEnsemble (Stereo feed) noexcept
     lineRight.write (feeding ? (1.0f - c) * feed.right + c * feed.left : 0.0f);
 
     const auto increment = (float) (smoothed[ensembleRate] / sampleRate);
-    ensemblePhaseA = wrapPhase (a + increment);
-    ensemblePhaseB = wrapPhase (b + (0.61f + 0.22f * spread) * increment);
+    ensemblePhaseA = frac (a + increment);
+    ensemblePhaseB = frac (b + (0.61f + 0.22f * spread) * increment);
     outputPeaks[ensemble] = std::max ({ outputPeaks[ensemble], std::abs (out.left), std::abs (out.right) });
     return out;
 }
@@ -483,8 +474,8 @@ DovikFxEngine::Stereo DovikFxEngine::processDimension (Stereo feed) noexcept
     rightFed.write (feeding ? feed.right : 0.0f);
 
     const auto increment = (float) (smoothed[dimensionRate] / sampleRate);
-    dimensionPhaseA = wrapPhase (a + increment);
-    dimensionPhaseB = wrapPhase (b + 0.617f * increment);
+    dimensionPhaseA = frac (a + increment);
+    dimensionPhaseB = frac (b + 0.617f * increment);
     outputPeaks[dimension] = std::max ({ outputPeaks[dimension], std::abs (out.left), std::abs (out.right) });
     return out;
 }
@@ -543,7 +534,7 @@ void DovikFxEngine::processGlassAndGlow (Stereo feed, Stereo& y) noexcept
     y.left = (y.left + wg * glassOut.left + wo * glowOut.left) / divisor;
     y.right = (y.right + wg * glassOut.right + wo * glowOut.right) / divisor;
 
-    glassPhase = wrapPhase (glassPhase + (float) ((0.025f + 0.24f * motion) / sampleRate));
+    glassPhase = frac (glassPhase + (float) ((0.025f + 0.24f * motion) / sampleRate));
     outputPeaks[glass] = std::max ({ outputPeaks[glass], std::abs (glassOut.left), std::abs (glassOut.right) });
     outputPeaks[glow] = std::max ({ outputPeaks[glow], std::abs (glowOut.left), std::abs (glowOut.right) });
 }
@@ -596,7 +587,7 @@ DovikFxEngine::Stereo DovikFxEngine::processDelay (Stereo y) noexcept
     const auto side = row[10] * (tap1 - tap2) * 0.5f;
     const Stereo out { row[11] * (mid + side), row[11] * (mid - side) };
 
-    delayPhase = wrapPhase (delayPhase + (float) (row[9] / sampleRate));
+    delayPhase = frac (delayPhase + (float) (row[9] / sampleRate));
     outputPeaks[delay] = std::max ({ outputPeaks[delay], std::abs (out.left), std::abs (out.right) });
     return { y.left * (1.0f - 0.1f * w) + w * out.left, y.right * (1.0f - 0.1f * w) + w * out.right };
 }
@@ -682,7 +673,7 @@ DovikFxEngine::Stereo DovikFxEngine::processReverb (Stereo y) noexcept
         out = { outMid + outSide, outMid - outSide };
     }
 
-    reverbPhase = wrapPhase (reverbPhase + (float) (row[10] / sampleRate));
+    reverbPhase = frac (reverbPhase + (float) (row[10] / sampleRate));
     outputPeaks[reverb] = std::max ({ outputPeaks[reverb], std::abs (out.left), std::abs (out.right) });
     return { y.left * (1.0f - 0.18f * w) + w * out.left, y.right * (1.0f - 0.18f * w) + w * out.right };
 }

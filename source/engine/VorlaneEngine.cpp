@@ -66,12 +66,6 @@ int VorlaneEngine::getNumActiveVoices() const noexcept
     return count;
 }
 
-float VorlaneEngine::drawUniform() noexcept
-{
-    const auto bits = (uint32_t) random.nextInt();
-    return std::min ((float) bits * (1.0f / 4294967296.0f), 0.9999999f);
-}
-
 //==============================================================================
 void VorlaneEngine::handleMidiMessage (const juce::MidiMessage& message, const VorlaneEngineParameters& record) noexcept
 {
@@ -168,8 +162,8 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
         voice.stealFadeValue[c] = stolen ? voice.lastOutput[c] : 0.0f;
 
     // Seat values from the generator, in a fixed order.
-    voice.tremoloPhase = drawUniform();
-    voice.motionPhase = drawUniform();
+    voice.tremoloPhase = Voice::drawUniform (random);
+    voice.motionPhase = Voice::drawUniform (random);
 
     const auto cohesion = clamp01 (record.ensembleCohesion);
     const auto cohesionScale = clampTo (1.0f + (0.72f - cohesion) * 0.2f, 0.78f, 1.08f);
@@ -179,9 +173,9 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
 
     for (size_t i = 0; i < (size_t) Voice::maxPlayers; ++i)
     {
-        const auto r1 = drawUniform();
-        const auto r2 = drawUniform();
-        const auto r3 = drawUniform();
+        const auto r1 = Voice::drawUniform (random);
+        const auto r2 = Voice::drawUniform (random);
+        const auto r3 = Voice::drawUniform (random);
         const auto seat = ((float) i - 3.5f) / 3.5f;
 
         voice.playerPhase[i] = frac ((1.0f - spreadAmount) * 0.5f + r1 * spreadAmount);

@@ -59,7 +59,6 @@ private:
     void noteOff (int note, int channel) noexcept;
     void handleController (int controller, int value) noexcept;
     int chooseVoice (int cap) const noexcept;
-    float drawUniform() noexcept;
 
     std::array<Voice, numVoices> voices;
     SineTable sineTable;

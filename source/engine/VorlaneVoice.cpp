@@ -111,12 +111,6 @@ float envelopeModulation (const float level, const bool active, const float dept
     return clampTo (1.0f + bipolar * depth, 0.12f, 1.88f);
 }
 
-float uniformDraw (juce::Random& random) noexcept
-{
-    const auto bits = (uint32_t) random.nextInt();
-    return std::min ((float) bits * (1.0f / 4294967296.0f), 0.9999999f);
-}
-
 float wrapPhase (float phase) noexcept
 {
     return phase >= 1.0f ? phase - std::floor (phase) : phase;
@@ -124,6 +118,12 @@ float wrapPhase (float phase) noexcept
 } // namespace
 
 //==============================================================================
+float VorlaneVoice::drawUniform (juce::Random& random) noexcept
+{
+    const auto bits = (uint32_t) random.nextInt();
+    return std::min ((float) bits * (1.0f / 4294967296.0f), 0.9999999f);
+}
+
 bool VorlaneVoice::stepEnvelope (float& level, int& state, const EnvelopeCoefficients& c) noexcept
 {
     switch (state)
@@ -800,7 +800,7 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
     // Noise layer: bow noise and breath, one band-passed white noise.
     if (bowNoiseAmount > 1.0e-6f || breathPower > 1.0e-6f)
     {
-        const auto white = 2.0f * uniformDraw (random) - 1.0f;
+        const auto white = 2.0f * drawUniform (random) - 1.0f;
         noiseFast += (white - noiseFast) * noiseFastCoefficient;
         noiseSlow += (white - noiseSlow) * noiseSlowCoefficient;
         const auto band = noiseFast - noiseSlow;

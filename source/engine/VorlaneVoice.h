@@ -81,6 +81,10 @@ public:
     // Note-off, all-notes-off and pedal release.
     void beginRelease() noexcept;
 
+    // The engine's uniform draw: the generator's next 32 bits as a fraction,
+    // at most 0.9999999. Seat values at note-on and the noise layer use it.
+    static float drawUniform (juce::Random& random) noexcept;
+
     // Fills the six per-player hash values from the note and start order.
     void computePlayerHashes() noexcept;
 

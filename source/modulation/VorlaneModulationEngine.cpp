@@ -1,5 +1,7 @@
 #include "VorlaneModulationEngine.h"
 
+#include "../engine/VorlaneDspMath.h"
+
 #include <cmath>
 
 namespace
@@ -10,16 +12,6 @@ constexpr uint32_t randomSeeds[2] = { 0xc87df0efu, 0x9cdf71a0u };
 
 constexpr float envelopeFloor = 0.00001f;
 constexpr double twoPi = 6.283185307179586;
-
-float clampFloat (float x, float lo, float hi) noexcept
-{
-    return x > lo ? (x < hi ? x : hi) : lo;
-}
-
-float clampUnit (float x) noexcept
-{
-    return clampFloat (x, 0.0f, 1.0f);
-}
 
 // One-pole coefficient for a time constant; 1 (no smoothing) for tiny times.
 float smoothingFor (double sampleRate, float seconds) noexcept
@@ -102,13 +94,13 @@ void VorlaneModulationEngine::setUpBlock (const VorlaneModulationParameters& set
             continue;
         }
 
-        b.increment = (double) clampFloat (s.rate, 0.001f, 20.0f) / sampleRate;
-        b.phaseOffset = clampUnit (s.phase);
-        b.depth = clampUnit (s.depth);
-        b.bend = clampUnit (s.bend);
-        b.bias = clampUnit (s.bias);
+        b.increment = (double) vorlane::clampTo (s.rate, 0.001f, 20.0f) / sampleRate;
+        b.phaseOffset = vorlane::clamp01 (s.phase);
+        b.depth = vorlane::clamp01 (s.depth);
+        b.bend = vorlane::clamp01 (s.bend);
+        b.bias = vorlane::clamp01 (s.bias);
         b.shape = s.shape < 0 ? 0 : (s.shape > 3 ? 3 : s.shape);
-        const auto smooth = clampUnit (s.smooth);
+        const auto smooth = vorlane::clamp01 (s.smooth);
         b.smoothing = smoothingFor (sampleRate, smooth * smooth * 0.35f);
     }
 
@@ -124,10 +116,10 @@ void VorlaneModulationEngine::setUpBlock (const VorlaneModulationParameters& set
             continue;
         }
 
-        b.increment = (double) clampFloat (s.rate, 0.001f, 1.0f) / sampleRate;
-        b.depth = clampUnit (s.depth);
+        b.increment = (double) vorlane::clampTo (s.rate, 0.001f, 1.0f) / sampleRate;
+        b.depth = vorlane::clamp01 (s.depth);
         b.biasOffset = s.bias < 0.0f ? -0.6f : (std::min (s.bias, 1.0f) - 0.5f) * 1.2f;
-        const auto smooth = clampUnit (s.smooth);
+        const auto smooth = vorlane::clamp01 (s.smooth);
         b.smoothing = smooth <= 0.0001f ? 1.0f : smoothingFor (sampleRate, 2.4f * smooth * smooth + 0.0015f);
     }
 
@@ -143,13 +135,13 @@ void VorlaneModulationEngine::setUpBlock (const VorlaneModulationParameters& set
             continue;
         }
 
-        b.sustain = clampUnit (s.sustain);
-        b.attackIncrement = (float) (1.0 / std::max (sampleRate * clampFloat (s.attack, 0.001f, 30.0f), 1.0));
-        b.decayDecrement = (float) ((1.0 - b.sustain) / std::max (sampleRate * clampFloat (s.decay, 0.001f, 30.0f), 1.0));
+        b.sustain = vorlane::clamp01 (s.sustain);
+        b.attackIncrement = (float) (1.0 / std::max (sampleRate * vorlane::clampTo (s.attack, 0.001f, 30.0f), 1.0));
+        b.decayDecrement = (float) ((1.0 - b.sustain) / std::max (sampleRate * vorlane::clampTo (s.decay, 0.001f, 30.0f), 1.0));
         // The level falls by a factor of 100000 over the release time.
-        b.releaseMultiplier = std::pow (0.00001f, (float) (1.0 / (clampFloat (s.release, 0.001f, 45.0f) * sampleRate)));
-        b.curve = clampUnit (s.curve);
-        b.velocityAmount = clampUnit (s.velocity);
+        b.releaseMultiplier = std::pow (0.00001f, (float) (1.0 / (vorlane::clampTo (s.release, 0.001f, 45.0f) * sampleRate)));
+        b.curve = vorlane::clamp01 (s.curve);
+        b.velocityAmount = vorlane::clamp01 (s.velocity);
     }
 }
 
@@ -314,15 +306,15 @@ void VorlaneModulationEngine::runSamples (int numSamples) noexcept
             const auto wave = lfoWave (b.shape, wrapped);
 
             const auto bend = (b.bend - 0.5f) * 2.0f;
-            auto u = clampUnit (0.5f * wave + 0.5f);
+            auto u = vorlane::clamp01 (0.5f * wave + 0.5f);
             if (bend > 0.001f)
                 u = std::pow (u, 4.0f * bend + 1.0f);
             else if (bend < -0.001f)
                 u = 1.0f - std::pow (1.0f - u, 1.0f - 4.0f * bend);
 
             const auto y = 2.0f * u - 1.0f + (b.bias - 0.5f) * 1.2f;
-            lfo.smoothed += (clampFloat (y, -1.0f, 1.0f) - lfo.smoothed) * b.smoothing;
-            outputs.lfoValues[i] = clampFloat (lfo.smoothed * b.depth, -1.0f, 1.0f);
+            lfo.smoothed += (vorlane::clampTo (y, -1.0f, 1.0f) - lfo.smoothed) * b.smoothing;
+            outputs.lfoValues[i] = vorlane::clampTo (lfo.smoothed * b.depth, -1.0f, 1.0f);
             outputs.lfoPhases[i] = (float) lfo.phase;
         }
 
@@ -343,7 +335,7 @@ void VorlaneModulationEngine::runSamples (int numSamples) noexcept
             }
 
             random.smoothed += (random.target - random.smoothed) * b.smoothing;
-            outputs.randomValues[i] = clampFloat (clampFloat (random.smoothed + b.biasOffset, -1.0f, 1.0f) * b.depth, -1.0f, 1.0f);
+            outputs.randomValues[i] = vorlane::clampTo (vorlane::clampTo (random.smoothed + b.biasOffset, -1.0f, 1.0f) * b.depth, -1.0f, 1.0f);
         }
 
         for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
@@ -411,7 +403,7 @@ void VorlaneModulationEngine::publishEnvelopes() noexcept
         if (envelope.stage != idle)
         {
             const auto exponent = std::exp2 (1.0f - 2.0f * b.curve);
-            value = clampUnit (velocityScale * std::pow (clampUnit (envelope.level), exponent));
+            value = vorlane::clamp01 (velocityScale * std::pow (vorlane::clamp01 (envelope.level), exponent));
         }
 
         float progress = 0.0f;
@@ -426,6 +418,6 @@ void VorlaneModulationEngine::publishEnvelopes() noexcept
 
         outputs.envelopeValues[i] = value;
         outputs.envelopeStages[i] = envelope.stage;
-        outputs.envelopeProgress[i] = clampUnit (progress);
+        outputs.envelopeProgress[i] = vorlane::clamp01 (progress);
     }
 }

@@ -3,6 +3,10 @@
 #include "../modulation/VorlaneModulationTargets.h"
 #include "PresetParameterMapping.h"
 
+#include "../engine/VorlaneDspMath.h"
+
+using vorlane::clamp01;
+
 namespace
 {
 // Modules and effects an entry switches on beyond chorus, reverb and filter 1.
@@ -138,11 +142,6 @@ constexpr Voicing voicings[32] = {
     { },                                                                                                   // 31 Vorlane Grand Merva
 };
 // clang-format on
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
 
 float lerp (float from, float to, float amount)
 {
