@@ -1,5 +1,6 @@
 #include "VorlaneMervaAudioProcessor.h"
 
+#include "../editor/VorlaneMervaAudioProcessorEditor.h"
 #include "../engine/VorlaneDspMath.h"
 #include "../presets/FactoryPresetBank.h"
 #include "../presets/PresetFields.h"
@@ -285,7 +286,7 @@ void VorlaneMervaAudioProcessor::clearModulationState() noexcept
 //==============================================================================
 juce::AudioProcessorEditor* VorlaneMervaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VorlaneMervaAudioProcessorEditor (*this);
 }
 
 const juce::String VorlaneMervaAudioProcessor::getProgramName (int)

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "TestSupport.h"
+#include <editor/VorlaneMervaAudioProcessorEditor.h>
 
 #include <gtest/gtest.h>
 
@@ -202,12 +203,12 @@ TEST (Processor, TheAudioCallbackAllocatesNothing)
     EXPECT_EQ (allocation_counter::stop(), 0);
 }
 
-TEST (Processor, OpensAnEditorOnTheParameters)
+TEST (Processor, OpensItsDesignedWindow)
 {
     VorlaneMervaAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (dynamic_cast<VorlaneMervaAudioProcessorEditor*> (editor.get()), nullptr);
     EXPECT_EQ (&editor->processor, &processor);
-    EXPECT_GT (editor->getWidth(), 0);
-    EXPECT_GT (editor->getHeight(), 0);
+    EXPECT_EQ (editor->getWidth(), 1180);
+    EXPECT_EQ (editor->getHeight(), 720);
 }
