@@ -8,8 +8,8 @@ packages=(
     juce-modules-source      # JUCE 7.0.5 modules, its CMake package and the VST3 SDK
     libgtest-dev             # tests
     libbenchmark-dev         # benchmarks
-    xvfb xauth               # a display for editor tests
-    fonts-dejavu-core        # text in rendered pictures
+    xvfb xauth openbox       # a display and a window manager for window tests and snapshots
+    fonts-dejavu-core        # the window's typeface (with the favourite stars)
 )
 
 missing=()

@@ -17,4 +17,7 @@ fi
 
 cmake --build build-sanitize --target vorlane_tests
 # JUCE keeps a few singletons until exit, so leak reports are left out.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 build-sanitize/bin/vorlane_tests
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+HOME="$test_home" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    scripts/with-display.sh build-sanitize/bin/vorlane_tests

@@ -6,4 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 scripts/configure.sh
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# Window tests need a display; user presets live under HOME, so the suite gets
+# a home of its own and never touches the real one.
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+HOME="$test_home" scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$(nproc)"

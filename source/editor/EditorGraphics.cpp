@@ -39,6 +39,15 @@ juce::Rectangle<float> squareAround (juce::Point<float> centre, float diameter) 
     return { centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter };
 }
 
+void makeInvisibleRotary (juce::Slider& slider)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
+    slider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
+}
+
 juce::Rectangle<float> textBoxAt (juce::Point<float> topLeft, float width, float height) noexcept
 {
     return { (float) juce::roundToInt (topLeft.x), (float) juce::roundToInt (topLeft.y), width, height };

@@ -23,6 +23,9 @@ void strokeRounded (juce::Graphics& g, const juce::Path& path, juce::Colour colo
 // A square of side `diameter` centred on `centre`.
 juce::Rectangle<float> squareAround (juce::Point<float> centre, float diameter) noexcept;
 
+// A rotary slider that takes the mouse but draws nothing: its owner draws the dial.
+void makeInvisibleRotary (juce::Slider& slider);
+
 // A text box of the given size whose top-left corner is `topLeft` rounded to
 // whole units, so that marker names sit on the pixel grid at scale 1.
 juce::Rectangle<float> textBoxAt (juce::Point<float> topLeft, float width, float height) noexcept;

@@ -1,23 +1,14 @@
 #include "MacroOrb.h"
 
 #include "EditorGraphics.h"
+#include "SevenStepRing.h"
 
 namespace
 {
-// Step k of the ring sits at 124 + 292 k / 6 degrees: step 0 lower left, step 3
-// at the top, step 6 lower right, leaving a 68-degree gap at the bottom.
-constexpr float firstStepDegrees = 124.0f;
-constexpr float ringSpanDegrees = 292.0f;
-constexpr float lastStepDegrees = firstStepDegrees + ringSpanDegrees - 360.0f;  // 56
-constexpr float deadZoneRadius = 12.0f;
-
 // A slow drag moves one step once the pointer is this far past the current one;
 // a jump this far lands on the nearest step at once.
 constexpr float stepHysteresis = 0.76f;
 constexpr float jumpDistance = 1.35f;
-
-// In the bottom gap the pointer leaves the end it is at only when this much nearer the other end.
-constexpr float gapHysteresisDegrees = 8.0f;
 
 struct OrbStyle
 {
@@ -48,11 +39,6 @@ const OrbStyle* findStyle (const juce::String& name) noexcept
 
     return nullptr;
 }
-
-float stepDegrees (int step) noexcept
-{
-    return firstStepDegrees + ringSpanDegrees * (float) step / 6.0f;
-}
 } // namespace
 
 MacroOrb::MacroOrb (const juce::String& orbName, juce::Colour accentColour)
@@ -60,13 +46,9 @@ MacroOrb::MacroOrb (const juce::String& orbName, juce::Colour accentColour)
     , accent (accentColour)
     , discrete (findStyle (orbName) != nullptr)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    EditorGraphics::makeInvisibleRotary (slider);
     slider.setRange (0.0, 1.0, discrete ? 1.0 / 6.0 : 0.001);
     slider.setValue (0.0, juce::dontSendNotification);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
     slider.setInterceptsMouseClicks (false, false);
     slider.onValueChange = [this] { repaint(); };
     slider.setTitle (orbName);
@@ -163,35 +145,20 @@ void MacroOrb::setValueNotifying (double newValue)
 
 void MacroOrb::updateValueFromMouse (juce::Point<float> position)
 {
-    const auto offset = position - slider.getBounds().toFloat().getCentre();
+    const auto degrees = SevenStepRing::pointerDegrees (position - slider.getBounds().toFloat().getCentre());
 
-    if (offset.getDistanceFromOrigin() < deadZoneRadius)
+    if (! degrees.has_value())
         return;
-
-    auto angle = juce::radiansToDegrees (std::atan2 (offset.y, offset.x));
-    if (angle < 0.0f)
-        angle += 360.0f;
 
     const auto step = getStep();
 
-    if (angle > lastStepDegrees && angle < firstStepDegrees)
+    if (SevenStepRing::isInBottomGap (*degrees))
     {
-        // The bottom gap snaps to the nearer end of the ring.
-        const auto toLastEnd = angle - lastStepDegrees;
-        const auto toFirstEnd = firstStepDegrees - angle;
-
-        if (step == 0 && toFirstEnd <= toLastEnd + gapHysteresisDegrees)
-            setValueNotifying (0.0);
-        else if (step == numSteps - 1 && toLastEnd <= toFirstEnd + gapHysteresisDegrees)
-            setValueNotifying (1.0);
-        else
-            setValueNotifying (toLastEnd >= toFirstEnd ? 0.0 : 1.0);
-
+        setValueNotifying (SevenStepRing::endInGap (*degrees, step) / 6.0);
         return;
     }
 
-    const auto unwrapped = angle < firstStepDegrees ? angle + 360.0f : angle;
-    const auto u = juce::jlimit (0.0f, 1.0f, (unwrapped - firstStepDegrees) / ringSpanDegrees);
+    const auto u = SevenStepRing::positionAlongRing (*degrees);
 
     if (! discrete)
     {
@@ -279,7 +246,7 @@ void MacroOrb::paint (juce::Graphics& g)
     {
         const auto P = getStepColour (marker);
         const auto selected = marker == step;
-        const auto degrees = stepDegrees (marker);
+        const auto degrees = SevenStepRing::stepDegrees (marker);
         const auto dotCentre = pointOnCircle (c, 0.66f * R * 0.5f, degrees);
         const auto dot = selected ? 9.0f : 5.6f;
 
@@ -307,7 +274,7 @@ void MacroOrb::paint (juce::Graphics& g)
     }
 
     // Pointer, with its shadow.
-    const auto pointerDegrees = stepDegrees (step);
+    const auto pointerDegrees = SevenStepRing::stepDegrees (step);
     const juce::Line<float> pointer (pointOnCircle (c, 0.2f * R * 0.5f, pointerDegrees),
                                      pointOnCircle (c, 0.54f * R * 0.5f, pointerDegrees));
     g.setColour (juce::Colour (0x6b000000));

@@ -37,13 +37,9 @@ SmallMacroKnob::SmallMacroKnob (const juce::String& captionText, juce::Colour ac
     captionLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (captionLabel);
 
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    EditorGraphics::makeInvisibleRotary (slider);
     slider.setRange (0.0, 1.0, 0.001);
     slider.setValue (0.5, juce::dontSendNotification);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
     slider.onValueChange = [this] { repaint(); };
     slider.setTitle (captionText);
     addAndMakeVisible (slider);

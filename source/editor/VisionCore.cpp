@@ -2,15 +2,10 @@
 
 #include "../processor/VorlaneMervaAudioProcessor.h"
 #include "EditorGraphics.h"
+#include "SevenStepRing.h"
 
 namespace
 {
-constexpr float firstModeDegrees = 124.0f;
-constexpr float ringSpanDegrees = 292.0f;
-constexpr float lastModeDegrees = firstModeDegrees + ringSpanDegrees - 360.0f;  // 56
-constexpr float deadZoneRadius = 12.0f;
-constexpr float gapHysteresisDegrees = 8.0f;
-
 constexpr float phaseStep = 0.045f;
 constexpr float phaseWrap = 100.53097f;  // 32 pi
 constexpr int frameIntervalMs = 33;
@@ -28,11 +23,6 @@ constexpr CoreMode coreModes[VisionCore::numModes] = {
     { "Divisi", 0xf0602e42, 0xff602e42 },     { "Spectral", 0xf0462634, 0xff462634 },
     { "Otherworld", 0xf0dce4f0, 0xffdce4f0 },
 };
-
-float modeDegrees (int mode) noexcept
-{
-    return firstModeDegrees + ringSpanDegrees * (float) mode / 6.0f;
-}
 
 // The parameters that tint the disc, with the value used when one is missing.
 enum ThemeInput
@@ -126,14 +116,10 @@ void addTerms (ColourMean& mean, const ThemeTerm (&terms)[N], const float (&inpu
 VisionCore::VisionCore (VorlaneMervaAudioProcessor& owner)
     : processor (owner)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    EditorGraphics::makeInvisibleRotary (slider);
     slider.setRotaryParameters (2.1642084f, 7.26057f, true);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     slider.setRange (0.0, 6.0, 1.0);
     slider.setValue (3.0, juce::dontSendNotification);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
     slider.setInterceptsMouseClicks (false, false);
     slider.onValueChange = [this]
     {
@@ -248,40 +234,17 @@ void VisionCore::mouseUp (const juce::MouseEvent&)
 
 void VisionCore::updateValueFromMouse (juce::Point<float> position)
 {
-    const auto offset = position - getControlArea().toFloat().getCentre();
+    const auto degrees = SevenStepRing::pointerDegrees (position - getControlArea().toFloat().getCentre());
 
-    if (offset.getDistanceFromOrigin() < deadZoneRadius)
+    if (! degrees.has_value())
         return;
 
-    auto angle = juce::radiansToDegrees (std::atan2 (offset.y, offset.x));
-    if (angle < 0.0f)
-        angle += 360.0f;
+    // Unlike the orbs, the core follows the pointer to the nearest marker at once.
+    const auto mode = SevenStepRing::isInBottomGap (*degrees)
+                          ? SevenStepRing::endInGap (*degrees, getMode())
+                          : juce::roundToInt (6.0f * SevenStepRing::positionAlongRing (*degrees));
 
-    int mode = 0;
-
-    if (angle > lastModeDegrees && angle < firstModeDegrees)
-    {
-        // The bottom gap snaps to the nearer end, leaving the current end only
-        // once the pointer is clearly nearer the other.
-        const auto current = getMode();
-        const auto toLastEnd = angle - lastModeDegrees;
-        const auto toFirstEnd = firstModeDegrees - angle;
-
-        if (current < 1 && toFirstEnd <= toLastEnd + gapHysteresisDegrees)
-            mode = 0;
-        else if (toLastEnd >= toFirstEnd && ! (current > 5 && toLastEnd <= toFirstEnd + gapHysteresisDegrees))
-            mode = 0;
-        else
-            mode = numModes - 1;
-    }
-    else
-    {
-        const auto unwrapped = angle < firstModeDegrees ? angle + 360.0f : angle;
-        const auto u = juce::jlimit (0.0f, 1.0f, (unwrapped - firstModeDegrees) / ringSpanDegrees);
-        mode = juce::jlimit (0, numModes - 1, juce::roundToInt (6.0f * u));
-    }
-
-    slider.setValue (mode, juce::sendNotificationSync);
+    slider.setValue (juce::jlimit (0, numModes - 1, mode), juce::sendNotificationSync);
 }
 
 //==============================================================================
@@ -399,7 +362,7 @@ void VisionCore::paint (juce::Graphics& g)
     {
         const auto P = juce::Colour (coreModes[marker].markerColour);
         const auto selected = marker == mode;
-        const auto degrees = modeDegrees (marker);
+        const auto degrees = SevenStepRing::stepDegrees (marker);
         const auto dotCentre = pointOnCircle (X, 0.66f * r0, degrees);
         const auto dot = selected ? 10.0f : 6.0f;
 
@@ -427,7 +390,7 @@ void VisionCore::paint (juce::Graphics& g)
     }
 
     // Pointer, with its shadow.
-    const auto pointerDegrees = modeDegrees (mode);
+    const auto pointerDegrees = SevenStepRing::stepDegrees (mode);
     const juce::Line<float> pointer (pointOnCircle (X, 0.18f * r0, pointerDegrees),
                                      pointOnCircle (X, 0.54f * r0, pointerDegrees));
     g.setColour (juce::Colour (0x6b000000));

@@ -142,13 +142,9 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
     for (auto* label : { &titleLabel, &subtitleLabel })
         label->setInterceptsMouseClicks (false, false);
 
-    outputSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    outputSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    EditorGraphics::makeInvisibleRotary (outputSlider);
     outputSlider.setRange (0.0, 1.0, 0.001);
     outputSlider.setValue (0.8181818, juce::dontSendNotification);
-    outputSlider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
-    outputSlider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
-    outputSlider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
     outputSlider.setTitle ("OUTPUT");
 
     aboutButton.setButtonText ("ABOUT");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 // Loads the built VST3 bundle through JUCE's VST3 hosting, once for all tests.
@@ -182,4 +185,80 @@ TEST_F (PluginHostTest, StateRoundTripsAndGarbageChangesNothing)
     const auto afterGarbage = values (*instance);
     for (size_t i = 0; i < restored.size(); ++i)
         EXPECT_NEAR (afterGarbage[i], restored[i], 1.0e-6f) << i;
+}
+
+TEST_F (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display (the test command runs the suite under Xvfb)";
+
+    instance->prepareToPlay (48000.0, 512);
+    std::atomic<bool> stopAudio { false };
+    std::atomic<int> blocksRendered { 0 };
+
+    // The host's audio thread plays notes all along.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int n = 0; ! stopAudio; ++n)
+        {
+            if (n % 40 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + n / 40 % 24, (juce::uint8) 100), 0);
+            if (n % 40 == 30)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+            block.clear();
+            instance->processBlock (block, midi);
+            midi.clear();
+            ++blocksRendered;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    auto pump = [] (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); };
+
+    // The window manager answers each resize with events of its own; give it
+    // time to settle, more on a busy machine.
+    auto settlesAt = [&] (juce::Component& window, int width, int height)
+    {
+        for (int wait = 0; wait < 100 && (window.getWidth() != width || window.getHeight() != height); ++wait)
+            pump (20);
+        return window.getWidth() == width && window.getHeight() == height;
+    };
+
+    struct Resize
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+    };
+
+    for (int round = 0; round < 10; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+        ASSERT_NE (window, nullptr);
+        window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window->setVisible (true);
+        EXPECT_TRUE (settlesAt (*window, 1180, 720)) << window->getWidth() << "x" << window->getHeight() << " round " << round;
+
+        // The plug-in limits every size the host asks for to its range and proportions.
+        for (const auto& r : { Resize { 885, 540, 885, 540 }, Resize { 2360, 1440, 2360, 1440 },
+                               Resize { 4000, 3000, 2360, 1440 }, Resize { 300, 200, 885, 540 },
+                               Resize { 1180, 720, 1180, 720 } })
+        {
+            window->setSize (r.width, r.height);
+            EXPECT_TRUE (settlesAt (*window, r.expectedWidth, r.expectedHeight))
+                << r.width << "x" << r.height << " gave " << window->getWidth() << "x" << window->getHeight()
+                << " in round " << round;
+        }
+
+        window.reset();
+        pump (20);
+    }
+
+    stopAudio = true;
+    audio.join();
+    instance->releaseResources();
+    EXPECT_GT (blocksRendered.load(), 100);
 }

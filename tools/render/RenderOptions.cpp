@@ -1,23 +1,6 @@
 #include "RenderOptions.h"
 
-namespace
-{
-bool parseNumber (const juce::String& text, double minimum, double maximum, double& result)
-{
-    const auto trimmed = text.trim();
-
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
-        return false;
-
-    const auto value = trimmed.getDoubleValue();
-
-    if (! std::isfinite (value) || value < minimum || value > maximum)
-        return false;
-
-    result = value;
-    return true;
-}
-} // namespace
+#include <ToolSupport.h>
 
 juce::String getRenderUsage()
 {
@@ -123,7 +106,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
                 break;
             const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
             const auto text = value.fromFirstOccurrenceOf ("=", false, false);
-            if (id.isEmpty() || ! value.contains ("=") || ! parseNumber (text, -1.0e9, 1.0e9, number))
+            if (id.isEmpty() || ! value.contains ("=") || ! ToolSupport::parseNumber (text, -1.0e9, 1.0e9, number))
             {
                 parsed.error = "--set expects PARAMETER=NUMBER, not '" + value + "'";
                 break;
@@ -134,7 +117,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
         {
             if (! takeValue (value))
                 break;
-            if (! parseNumber (value, 8000.0, 384000.0, number))
+            if (! ToolSupport::parseNumber (value, 8000.0, 384000.0, number))
             {
                 parsed.error = "--rate expects a sample rate from 8000 to 384000 Hz, not '" + value + "'";
                 break;
@@ -145,7 +128,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
         {
             if (! takeValue (value))
                 break;
-            if (! parseNumber (value, 1.0, 65536.0, number) || number != std::floor (number))
+            if (! ToolSupport::parseNumber (value, 1.0, 65536.0, number) || number != std::floor (number))
             {
                 parsed.error = "--block expects a whole number of samples from 1 to 65536, not '" + value + "'";
                 break;
@@ -156,7 +139,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
         {
             if (! takeValue (value))
                 break;
-            if (! parseNumber (value, 0.0, 600.0, number))
+            if (! ToolSupport::parseNumber (value, 0.0, 600.0, number))
             {
                 parsed.error = "--tail expects seconds from 0 to 600, not '" + value + "'";
                 break;
@@ -167,7 +150,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, cons
         {
             if (! takeValue (value))
                 break;
-            if (! parseNumber (value, -9.0e15, 9.0e15, number) || number != std::floor (number))
+            if (! ToolSupport::parseNumber (value, -9.0e15, 9.0e15, number) || number != std::floor (number))
             {
                 parsed.error = "--seed expects a whole number, not '" + value + "'";
                 break;

@@ -1,5 +1,7 @@
 #include "SpectrogramImage.h"
 
+#include <ToolSupport.h>
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace
@@ -142,30 +144,5 @@ juce::Image SpectrogramImage::draw (const juce::AudioBuffer<float>& audio, doubl
 
 bool SpectrogramImage::writePng (const juce::Image& image, const juce::File& file, juce::String& error)
 {
-    if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
-    {
-        error = "cannot write a spectrogram to '" + file.getFullPathName() + "'";
-        return false;
-    }
-
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        juce::PNGImageFormat png;
-
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-        {
-            error = "writing the spectrogram '" + file.getFullPathName() + "' failed";
-            return false;
-        }
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot replace '" + file.getFullPathName() + "'";
-        return false;
-    }
-
-    return true;
+    return ToolSupport::writePngFile (image, file, error);
 }

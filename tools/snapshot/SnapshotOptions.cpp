@@ -1,5 +1,7 @@
 #include "SnapshotOptions.h"
 
+#include <ToolSupport.h>
+
 namespace
 {
 constexpr int smallestSide = 16;
@@ -18,22 +20,6 @@ bool parseSize (const juce::String& text, juce::Point<int>& size)
     size = { width.getIntValue(), height.getIntValue() };
     return juce::isPositiveAndNotGreaterThan (size.x - smallestSide, largestSide - smallestSide)
            && juce::isPositiveAndNotGreaterThan (size.y - smallestSide, largestSide - smallestSide);
-}
-
-bool parseNumber (const juce::String& text, double minimum, double maximum, double& result)
-{
-    const auto trimmed = text.trim();
-
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
-        return false;
-
-    const auto value = trimmed.getDoubleValue();
-
-    if (! std::isfinite (value) || value < minimum || value > maximum)
-        return false;
-
-    result = value;
-    return true;
 }
 } // namespace
 
@@ -113,7 +99,7 @@ ParsedSnapshotOptions parseSnapshotOptions (const juce::StringArray& arguments, 
         {
             if (takeValue (value))
             {
-                if (parseNumber (value, 0.0, 3.0, number) && number == std::floor (number))
+                if (ToolSupport::parseNumber (value, 0.0, 3.0, number) && number == std::floor (number))
                     options.performanceMode = (int) number;
                 else
                     parsed.error = "--mode takes 0 (FULL), 1 (OPTIMAL), 2 (CPU SAVER) or 3 (ULTRA SAVER), not '" + value + "'";
@@ -123,7 +109,7 @@ ParsedSnapshotOptions parseSnapshotOptions (const juce::StringArray& arguments, 
         {
             if (takeValue (value))
             {
-                if (parseNumber (value, 0.0, 1.0, number))
+                if (ToolSupport::parseNumber (value, 0.0, 1.0, number))
                     options.modWheel = (float) number;
                 else
                     parsed.error = "--mod-wheel takes a value from 0 to 1, not '" + value + "'";

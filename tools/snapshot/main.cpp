@@ -3,6 +3,8 @@
 
 #include "SnapshotOptions.h"
 
+#include <ToolSupport.h>
+
 #include <editor/VorlaneMervaAudioProcessorEditor.h>
 #include <processor/VorlaneMervaAudioProcessor.h>
 
@@ -43,30 +45,6 @@ void playWithModWheel (VorlaneMervaAudioProcessor& processor, float modWheel)
     processor.releaseResources();
 }
 
-bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
-{
-    // Written beside the target and moved over it, so a failed run leaves no partial picture.
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        juce::PNGImageFormat png;
-
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-        {
-            error = "cannot write '" + file.getFullPathName() + "'";
-            return false;
-        }
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot write '" + file.getFullPathName() + "'";
-        return false;
-    }
-
-    return true;
-}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -127,7 +105,7 @@ int main (int argc, char* argv[])
                                                              + juce::String (size.y) + ".png");
         juce::String error;
 
-        if (! writePng (image, file, error))
+        if (! ToolSupport::writePngFile (image, file, error))
             return fail (error);
 
         std::cout << file.getFullPathName() << std::endl;
