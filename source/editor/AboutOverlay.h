@@ -2,20 +2,36 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Covers the whole window with a card about the instrument. A click closes it.
+// A dimmed layer over the whole window with a card about the instrument: its
+// name, maker, version and web address, and a Close button. A click outside
+// the card closes it too.
 class AboutOverlay : public juce::Component
 {
 public:
-    AboutOverlay();
+    explicit AboutOverlay (juce::LookAndFeel& buttonLook);
+    ~AboutOverlay() override;
+
+    // The card for an overlay of this size (the window's), in pixels.
+    struct Card
+    {
+        float scale = 1.0f;  // the window's scale, kept within 0.85..1.35
+        juce::Rectangle<int> bounds;
+    };
+    static Card getCard (int width, int height) noexcept;
 
     // Called after the overlay hides itself.
     std::function<void()> onClose;
 
+    juce::TextButton& getCloseButton() noexcept { return closeButton; }
+
     void paint (juce::Graphics&) override;
+    void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
     void close();
+
+    juce::TextButton closeButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutOverlay)
 };

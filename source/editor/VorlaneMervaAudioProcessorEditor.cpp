@@ -1,6 +1,7 @@
 #include "VorlaneMervaAudioProcessorEditor.h"
 
 #include "../modulation/VorlaneModulationTargets.h"
+#include "../presets/PresetFileFormat.h"
 #include "../processor/VorlaneMervaAudioProcessor.h"
 #include "DesignSpace.h"
 #include "EditorGraphics.h"
@@ -111,6 +112,8 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
     , fieldOrb ("FIELD", juce::Colour (0xff52688c))
     , visionCore (owner)
     , macroKnobs (makeMacroKnobs (std::make_index_sequence<numMacroKnobs>()))
+    , fileDialogs (std::make_unique<PresetFileDialogs> (*this))
+    , presetBrowser (owner, categoryBox, presetBox, favouriteButton)
 {
     auto& state = processor.getParameterState();
     performanceModeParameter = state.getParameter ("performanceMode");
@@ -214,7 +217,17 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
 
     outputSlider.onValueChange = [this] { repaintOutputKnob(); };
     aboutButton.onClick = [this] { showAboutOverlay(); };
+    previousPresetButton.onClick = [this] { stepVisiblePreset (-1); };
+    nextPresetButton.onClick = [this] { stepVisiblePreset (1); };
+    categoryBox.onChange = [this] { presetBrowser.categoryChosen(); };
+    presetBox.onChange = [this] { loadSelectedPreset(); };
+    favouriteButton.onClick = [this] { presetBrowser.toggleFavourite(); };
+    savePresetButton.onClick = [this] { saveCurrentPreset(); };
+    loadPresetButton.onClick = [this] { loadPresetFromDisk(); };
     panicButton.onClick = [this] { processor.engineResetPending.store (true); };
+    resetButton.onClick = [this] { presetBrowser.reset(); };
+    inspireButton.onClick = [this] { presetBrowser.inspire(); };
+    evolveButton.onClick = [this] { presetBrowser.evolve(); };
 
     // Children, in z-order.
     addAndMakeVisible (gestureOrb);
@@ -232,7 +245,7 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
     for (auto& button : effectToggles)
         addAndMakeVisible (button);
 
-    aboutOverlay = std::make_unique<AboutOverlay>();
+    aboutOverlay = std::make_unique<AboutOverlay> (buttonLook.get());
     aboutOverlay->onClose = [this] { aboutButton.toFront (true); };
     addAndMakeVisible (*aboutOverlay);
     aboutOverlay->setVisible (false);
@@ -255,6 +268,7 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
         effectAttachments.push_back (attach<ButtonAttachment> (state, effectToggleDefinitions[i].parameterId,
                                                                effectToggles[i]));
 
+    refreshPresetControls();
     updatePerformanceRestrictedGui();
     resized();
     startTimer (refreshIntervalMs);
@@ -263,6 +277,7 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
 VorlaneMervaAudioProcessorEditor::~VorlaneMervaAudioProcessorEditor()
 {
     stopTimer();
+    fileDialogs.reset();
     aboutOverlay.reset();
     gestureAttachment.reset();
     fieldAttachment.reset();
@@ -437,6 +452,9 @@ void VorlaneMervaAudioProcessorEditor::refresh()
     updatePerformanceSegmentButtons();
     updatePerformanceRestrictedGui();
     refreshModulationRings();
+
+    if (presetBrowser.presetChangedElsewhere())
+        refreshPresetControls();
 }
 
 void VorlaneMervaAudioProcessorEditor::refreshModulationRings()
@@ -466,4 +484,68 @@ void VorlaneMervaAudioProcessorEditor::showAboutOverlay()
     aboutOverlay->setBounds (getLocalBounds());
     aboutOverlay->setVisible (true);
     aboutOverlay->toFront (true);
+}
+
+//==============================================================================
+void VorlaneMervaAudioProcessorEditor::refreshPresetControls()
+{
+    presetBrowser.refreshPresetControls();
+}
+
+void VorlaneMervaAudioProcessorEditor::updatePresetFavouriteButton()
+{
+    presetBrowser.updatePresetFavouriteButton();
+}
+
+void VorlaneMervaAudioProcessorEditor::loadSelectedPreset()
+{
+    presetBrowser.loadSelectedPreset();
+}
+
+void VorlaneMervaAudioProcessorEditor::stepVisiblePreset (int delta)
+{
+    presetBrowser.stepVisiblePreset (delta);
+}
+
+void VorlaneMervaAudioProcessorEditor::loadPresetFromDisk()
+{
+    fileDialogs->chooseFileToOpen ("Load Vorlane Merva preset", PresetBrowser::getPresetsFolder(),
+                                   [this] (const juce::File& file) { openPresetFile (file); });
+}
+
+void VorlaneMervaAudioProcessorEditor::saveCurrentPreset()
+{
+    if (fileDialogs->isBusy())
+        return;
+
+    // The first save on a machine makes the folder the dialog starts in.
+    PresetBrowser::getPresetsFolder().createDirectory();
+    fileDialogs->chooseFileToSave ("Save Vorlane Merva preset", presetBrowser.getSuggestedSaveFile(),
+                                   [this] (const juce::File& file) { savePresetAs (file); });
+}
+
+void VorlaneMervaAudioProcessorEditor::openPresetFile (const juce::File& file)
+{
+    const auto result = presetBrowser.loadPresetFile (file);
+
+    if (! result.succeeded)
+        fileDialogs->showProblem (result.message);
+}
+
+void VorlaneMervaAudioProcessorEditor::savePresetAs (const juce::File& chosen)
+{
+    const auto target = PresetFileFormat::withPresetExtension (chosen);
+
+    auto save = [this, target]
+    {
+        const auto result = presetBrowser.savePresetFile (target);
+
+        if (! result.succeeded)
+            fileDialogs->showProblem (result.message);
+    };
+
+    if (target.exists())
+        fileDialogs->askToReplace (target, save);
+    else
+        save();
 }

@@ -3,6 +3,8 @@
 #include "AboutOverlay.h"
 #include "EditorBackdrop.h"
 #include "MacroOrb.h"
+#include "PresetBrowser.h"
+#include "PresetFileDialogs.h"
 #include "SmallMacroKnob.h"
 #include "VisionCore.h"
 #include "VorlaneButtonLookAndFeel.h"
@@ -48,8 +50,27 @@ public:
     void updatePerformanceSegmentButtons();
     void updatePerformanceRestrictedGui();
 
-    // The 50 ms refresh: performance buttons and modulation rings.
+    // The 50 ms refresh: performance buttons, modulation rings, and the preset
+    // row when the host changed the preset.
     void refresh();
+
+    // The preset row (its behaviour lives in the PresetBrowser).
+    void refreshPresetControls();
+    void updatePresetFavouriteButton();
+    void loadSelectedPreset();
+    void stepVisiblePreset (int delta);
+
+    // LOAD and SAVE: a dialog, then the steps below. Ignored while a dialog is open.
+    void loadPresetFromDisk();
+    void saveCurrentPreset();
+
+    // What follows the dialogs: loads `file`, or saves to `chosen` (with the
+    // preset extension added, after asking before replacing a file), telling
+    // the user when it fails.
+    void openPresetFile (const juce::File& file);
+    void savePresetAs (const juce::File& chosen);
+
+    PresetFileDialogs& getFileDialogs() noexcept { return *fileDialogs; }
 
 private:
     void timerCallback() override;
@@ -96,6 +117,9 @@ private:
     std::vector<std::unique_ptr<ButtonAttachment>> effectAttachments;
 
     std::unique_ptr<AboutOverlay> aboutOverlay;
+    std::unique_ptr<PresetFileDialogs> fileDialogs;
+
+    PresetBrowser presetBrowser;
 
     EditorBackdrop backdrop;
 

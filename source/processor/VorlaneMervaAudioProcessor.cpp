@@ -298,6 +298,7 @@ void VorlaneMervaAudioProcessor::changeProgramName (int, const juce::String& new
 {
     const juce::ScopedLock lock (presetIdentityLock);
     currentPresetName = newName;
+    presetIdentityRevision.fetch_add (1);
 }
 
 juce::String VorlaneMervaAudioProcessor::getCurrentPresetName() const
@@ -332,6 +333,8 @@ void VorlaneMervaAudioProcessor::applyPresetData (const PresetData& preset)
         currentPresetName = preset.name;
         currentPresetCategory = preset.category;
     }
+
+    presetIdentityRevision.fetch_add (1);
 
     PresetParameterMapping::apply (preset, parameters);
 }
@@ -456,6 +459,8 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
         currentPresetCategory = tree.getProperty (presetCategoryProperty, currentPresetCategory).toString();
         currentPresetIsFactory = (bool) tree.getProperty (presetIsFactoryProperty, false);
     }
+
+    presetIdentityRevision.fetch_add (1);
 
     const auto version = (int) tree.getProperty (schemaVersionProperty, 1);
 

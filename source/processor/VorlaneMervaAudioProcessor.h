@@ -124,6 +124,11 @@ public:
     const juce::StringArray& getFavouritePresetNames() const noexcept { return favouritePresetNames; }
     void setFavourite (const juce::String& presetName, bool isFavourite);
 
+    // Counts changes of the current preset's identity (a preset applied, a
+    // host state restored, the program renamed), so that an open window can
+    // tell when to show another preset.
+    juce::uint32 getPresetIdentityRevision() const noexcept { return presetIdentityRevision.load(); }
+
     juce::String getCurrentPresetName() const;
     juce::String getCurrentPresetCategory() const;
     bool isCurrentPresetFactory() const;
@@ -152,6 +157,7 @@ private:
     juce::String currentPresetName { "Aurelium Thread" };
     juce::String currentPresetCategory { "Luminous Filaments" };
     bool currentPresetIsFactory = true;
+    std::atomic<juce::uint32> presetIdentityRevision { 0 };
 
     VorlaneEngine engine;
 

@@ -30,8 +30,13 @@ std::vector<juce::Point<int>> SnapshotOptions::defaultSizes()
 
 juce::String getSnapshotUsage()
 {
+    juce::StringArray scenes;
+    for (const auto& scene : snapshotSceneNames)
+        scenes.add (scene.name);
+
     return "usage: vorlane-snapshot [--out FOLDER] [--size WIDTHxHEIGHT ...] [--name PREFIX] [--preset NAME]\n"
-           "                        [--mode 0..3] [--mod-wheel 0..1]";
+           "                        [--mode 0..3] [--mod-wheel 0..1] [--scene NAME ... | --all-scenes]\n"
+           "       scenes: " + scenes.joinIntoString (", ");
 }
 
 ParsedSnapshotOptions parseSnapshotOptions (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -90,6 +95,24 @@ ParsedSnapshotOptions parseSnapshotOptions (const juce::StringArray& arguments, 
                                    + juce::String (largestSide) + ", not '" + value + "'";
             }
         }
+        else if (argument == "--scene")
+        {
+            if (takeValue (value))
+            {
+                const auto* found = std::find_if (std::begin (snapshotSceneNames), std::end (snapshotSceneNames),
+                                                  [&] (const auto& scene) { return value == scene.name; });
+
+                if (found == std::end (snapshotSceneNames))
+                    parsed.error = "unknown scene '" + value + "'";
+                else
+                    options.scenes.push_back (found->scene);
+            }
+        }
+        else if (argument == "--all-scenes")
+        {
+            for (const auto& scene : snapshotSceneNames)
+                options.scenes.push_back (scene.scene);
+        }
         else if (argument == "--preset")
         {
             if (takeValue (value))
@@ -123,6 +146,9 @@ ParsedSnapshotOptions parseSnapshotOptions (const juce::StringArray& arguments, 
 
     if (options.sizes.empty())
         options.sizes = SnapshotOptions::defaultSizes();
+
+    if (options.scenes.empty())
+        options.scenes.push_back (SnapshotScene::window);
 
     return parsed;
 }

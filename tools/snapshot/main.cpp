@@ -1,10 +1,10 @@
 // vorlane-snapshot: draws the plug-in window at chosen sizes into PNG files,
-// exactly as a host would show it, without a host.
+// exactly as a host would show it, without a host: as it opens, or in one of
+// a few scenes (the About overlay, an open preset list, a saving mode...).
 
 #include "SnapshotOptions.h"
 
 #include <ToolSupport.h>
-
 #include <editor/VorlaneMervaAudioProcessorEditor.h>
 #include <processor/VorlaneMervaAudioProcessor.h>
 
@@ -16,6 +16,11 @@ int fail (const juce::String& message, int exitCode = 1)
 {
     std::cerr << "vorlane-snapshot: " << message << std::endl;
     return exitCode;
+}
+
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 // Plays a chord for about half a second with the mod wheel held, so that the
@@ -45,6 +50,182 @@ void playWithModWheel (VorlaneMervaAudioProcessor& processor, float modWheel)
     processor.releaseResources();
 }
 
+template <typename T>
+T* findTitled (juce::Component& root, const juce::String& title)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && child->getTitle() == title)
+            return typed;
+        if (auto* found = findTitled<T> (*child, title))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::TextButton* findButton (juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+    return nullptr;
+}
+
+// Clicks as a user does: the click arrives as a message.
+void click (juce::Button* button)
+{
+    if (button != nullptr)
+    {
+        button->triggerClick();
+        runMessageLoop (20);
+    }
+}
+
+const char* sceneName (SnapshotScene scene)
+{
+    for (const auto& entry : snapshotSceneNames)
+        if (entry.scene == scene)
+            return entry.name;
+    return "";
+}
+
+bool isMenuScene (SnapshotScene scene)
+{
+    return scene == SnapshotScene::categoryMenu || scene == SnapshotScene::presetMenu;
+}
+
+// The window with its open pop-up list drawn where the screen shows it. A
+// list may reach beyond the window, so the picture grows to hold it all.
+juce::Image drawWithOpenMenu (juce::Component& window, juce::ComboBox& box)
+{
+    box.showPopup();
+    runMessageLoop (300);
+
+    struct Layer
+    {
+        juce::Image picture;
+        juce::Rectangle<int> area;  // on the screen
+    };
+
+    std::vector<Layer> layers { { window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), window.getScreenBounds() } };
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* menu = desktop.getComponent (i);
+
+        if (menu != &window && menu->isVisible())
+        {
+            const auto area = menu->getScreenBounds();
+            const auto scale = (float) area.getWidth() / (float) juce::jmax (1, menu->getWidth());
+            layers.push_back ({ menu->createComponentSnapshot (menu->getLocalBounds(), true, scale), area });
+        }
+    }
+
+    box.hidePopup();
+    runMessageLoop (50);
+
+    auto canvas = layers.front().area;
+    for (const auto& layer : layers)
+        canvas = canvas.getUnion (layer.area);
+
+    juce::Image image (juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff2a2d33));  // the screen around the window
+
+    for (const auto& layer : layers)
+        g.drawImageAt (layer.picture, layer.area.getX() - canvas.getX(), layer.area.getY() - canvas.getY());
+
+    return image;
+}
+
+juce::String drawScene (SnapshotScene scene, const SnapshotOptions& options)
+{
+    VorlaneMervaAudioProcessor processor;
+
+    if (options.presetName.isNotEmpty())
+    {
+        const auto index = processor.findFactoryPresetIndex (options.presetName, {});
+
+        if (index < 0 || index >= (int) processor.getFactoryPresets().size())
+            return "no factory preset is named '" + options.presetName + "' (vorlane-render --list-presets lists them)";
+
+        processor.applyPresetData (processor.getFactoryPresets()[(size_t) index]);
+        processor.setCurrentPresetIsFactory (true);
+    }
+
+    if (options.modWheel.has_value())
+        playWithModWheel (processor, *options.modWheel);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* window = dynamic_cast<VorlaneMervaAudioProcessorEditor*> (editor.get());
+
+    if (window == nullptr)
+        return "the plug-in did not open its window";
+
+    if (options.performanceMode.has_value())
+        window->selectPerformanceMode (*options.performanceMode);
+
+    if (isMenuScene (scene))
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            return "an open list needs a display: run the tool through scripts/snapshot.sh";
+
+        // A pop-up list stays open only while the window has the focus.
+        window->addToDesktop (0);
+        window->setVisible (true);
+        window->toFront (true);
+        runMessageLoop (200);
+    }
+
+    switch (scene)
+    {
+        case SnapshotScene::cpuSaver: click (findButton (*window, "CPU SAVER")); break;
+        case SnapshotScene::ultraSaver: click (findButton (*window, "ULTRA SAVER")); break;
+        case SnapshotScene::favourite:
+        case SnapshotScene::presetMenu: click (findTitled<juce::TextButton> (*window, "Favourite")); break;
+        case SnapshotScene::window:
+        case SnapshotScene::about:
+        case SnapshotScene::categoryMenu: break;
+    }
+
+    window->refresh();
+
+    for (const auto size : options.sizes)
+    {
+        window->setSize (size.x, size.y);
+
+        if (scene == SnapshotScene::about)
+            click (findButton (*window, "ABOUT"));
+
+        juce::Image image;
+
+        if (isMenuScene (scene))
+        {
+            runMessageLoop (100);
+            auto* box = findTitled<juce::ComboBox> (*window, scene == SnapshotScene::categoryMenu ? "CATEGORY" : "PRESET");
+            image = drawWithOpenMenu (*window, *box);
+        }
+        else
+        {
+            image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+        }
+
+        const auto suffix = scene == SnapshotScene::window ? juce::String() : "-" + juce::String (sceneName (scene));
+        const auto file = options.outputFolder.getChildFile (options.namePrefix + suffix + "-" + juce::String (size.x)
+                                                             + "x" + juce::String (size.y) + ".png");
+        juce::String error;
+
+        if (! ToolSupport::writePngFile (image, file, error))
+            return error;
+
+        std::cout << file.getFullPathName() << std::endl;
+    }
+
+    return {};
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -67,49 +248,13 @@ int main (int argc, char* argv[])
     }
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    VorlaneMervaAudioProcessor processor;
-
-    if (options.presetName.isNotEmpty())
-    {
-        const auto index = processor.findFactoryPresetIndex (options.presetName, {});
-
-        if (index < 0 || index >= (int) processor.getFactoryPresets().size())
-            return fail ("no factory preset is named '" + options.presetName + "' (vorlane-render --list-presets lists them)");
-
-        processor.applyPresetData (processor.getFactoryPresets()[(size_t) index]);
-        processor.setCurrentPresetIsFactory (true);
-    }
-
-    if (options.modWheel.has_value())
-        playWithModWheel (processor, *options.modWheel);
 
     if (! options.outputFolder.isDirectory() && ! options.outputFolder.createDirectory().wasOk())
         return fail ("cannot create the folder '" + options.outputFolder.getFullPathName() + "'");
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* window = dynamic_cast<VorlaneMervaAudioProcessorEditor*> (editor.get());
-
-    if (window == nullptr)
-        return fail ("the plug-in did not open its window");
-
-    if (options.performanceMode.has_value())
-        window->selectPerformanceMode (*options.performanceMode);
-
-    window->refresh();
-
-    for (const auto size : options.sizes)
-    {
-        window->setSize (size.x, size.y);
-        const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-        const auto file = options.outputFolder.getChildFile (options.namePrefix + "-" + juce::String (size.x) + "x"
-                                                             + juce::String (size.y) + ".png");
-        juce::String error;
-
-        if (! ToolSupport::writePngFile (image, file, error))
+    for (const auto scene : options.scenes)
+        if (const auto error = drawScene (scene, options); error.isNotEmpty())
             return fail (error);
-
-        std::cout << file.getFullPathName() << std::endl;
-    }
 
     return 0;
 }
