@@ -45,3 +45,11 @@ target_compile_definitions(vorlane_juce
     INTERFACE $<TARGET_PROPERTY:vorlane_juce,COMPILE_DEFINITIONS>)
 target_include_directories(vorlane_juce
     INTERFACE $<TARGET_PROPERTY:vorlane_juce,INCLUDE_DIRECTORIES>)
+
+# Sanitizer builds check the project's own code for undefined behaviour. JUCE's
+# modules are third-party code with a known out-of-bounds read in the GIF
+# decoder behind its standard mouse cursors; they keep AddressSanitizer only.
+option(VORLANE_SANITIZER_BUILD "Built with -fsanitize=address,undefined" OFF)
+if(VORLANE_SANITIZER_BUILD)
+    target_compile_options(vorlane_juce PRIVATE -fno-sanitize=undefined)
+endif()

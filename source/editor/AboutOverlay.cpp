@@ -19,8 +19,6 @@ struct CardRow
     float fontHeight;
 };
 
-const juce::String versionLine = juce::String ("Version ") + VORLANE_VERSION_STRING;
-
 // The card's texts, from the top; the version row takes the project's version.
 constexpr CardRow cardRows[] = {
     { 32.0f, "Vorlane Merva", 0xffc2cae0, 24.0f },
@@ -51,6 +49,11 @@ AboutOverlay::~AboutOverlay()
 {
     // The look is shared with other windows.
     closeButton.setLookAndFeel (nullptr);
+}
+
+juce::String AboutOverlay::getVersionLine()
+{
+    return juce::String ("Version ") + VORLANE_VERSION_STRING;
 }
 
 AboutOverlay::Card AboutOverlay::getCard (int width, int height) noexcept
@@ -108,7 +111,7 @@ void AboutOverlay::paint (juce::Graphics& g)
 
         g.setFont (EditorGraphics::plainFont (row.fontHeight));
         g.setColour (juce::Colour (row.colour));
-        g.drawText (i == versionRow ? versionLine : juce::String (juce::CharPointer_UTF8 (row.text)), rowArea,
+        g.drawText (i == versionRow ? getVersionLine() : juce::String (juce::CharPointer_UTF8 (row.text)), rowArea,
                     juce::Justification::centred, true);
     }
 }

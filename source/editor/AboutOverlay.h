@@ -19,6 +19,9 @@ public:
     };
     static Card getCard (int width, int height) noexcept;
 
+    // "Version " and the project's version.
+    static juce::String getVersionLine();
+
     // Called after the overlay hides itself.
     std::function<void()> onClose;
 
