@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+namespace
+{
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+ToolRun runSnapshotTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { VORLANE_SNAPSHOT_TOOL };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    ToolRun run;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+class SnapshotToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::TemporaryFile folderHolder;
+    juce::File folder { folderHolder.getFile() };
+};
+} // namespace
+
+TEST_F (SnapshotToolTest, DrawsTheWindowAtEveryAskedSize)
+{
+    const auto run = runSnapshotTool ({ "--out", folder.getFullPathName(), "--size", "1180x720", "--size", "400x300",
+                                        "--name", "w", "--scene", "window", "--scene", "ultra-saver" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    for (const auto& [name, width, height] : { std::tuple ("w-1180x720.png", 1180, 720), std::tuple ("w-400x300.png", 400, 300),
+                                               std::tuple ("w-ultra-saver-400x300.png", 400, 300) })
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile (name));
+        ASSERT_TRUE (image.isValid()) << name;
+        EXPECT_EQ (image.getWidth(), width) << name;
+        EXPECT_EQ (image.getHeight(), height) << name;
+    }
+
+    // The letter-boxed window of other proportions keeps the design's background colour in its margins.
+    const auto small = juce::ImageFileFormat::loadFrom (folder.getChildFile ("w-400x300.png"));
+    EXPECT_EQ (small.getPixelAt (2, 2).getBrightness() < 0.1f, true);
+}
+
+TEST_F (SnapshotToolTest, RefusesBadOptionsWithOneClearLine)
+{
+    const juce::StringArray cases[] = {
+        { "--size", "0x720" },
+        { "--size", "big" },
+        { "--size" },
+        { "--mode", "4" },
+        { "--mode", "1.5" },
+        { "--mod-wheel", "2" },
+        { "--scene", "everything" },
+        { "--name", "../escape" },
+        { "--preset", "No Such Sound", "--size", "100x100" },
+        { "--frobnicate" },
+    };
+
+    for (const auto& arguments : cases)
+    {
+        juce::StringArray withFolder { "--out", folder.getFullPathName() };
+        withFolder.addArray (arguments);
+        const auto run = runSnapshotTool (withFolder);
+        EXPECT_NE (run.exitCode, 0) << arguments.joinIntoString (" ");
+        EXPECT_TRUE (run.output.startsWith ("vorlane-snapshot: ")) << run.output;
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.png").size(), 0);
+}
