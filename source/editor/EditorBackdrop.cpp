@@ -123,8 +123,9 @@ void EditorBackdrop::draw (juce::Graphics& g, int windowWidth, int windowHeight)
 
     if (image.isNull() || windowWidth != imageWindowWidth || windowHeight != imageWindowHeight || scale != imageScale)
     {
-        image = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) windowWidth * scale)),
-                             juce::jmax (1, juce::roundToInt ((float) windowHeight * scale)), false);
+        // Rounded up, so that a fractional display scale leaves no pixel uncovered.
+        image = juce::Image (juce::Image::RGB, juce::jmax (1, (int) std::ceil ((float) windowWidth * scale)),
+                             juce::jmax (1, (int) std::ceil ((float) windowHeight * scale)), false);
         juce::Graphics imageGraphics (image);
         imageGraphics.addTransform (juce::AffineTransform::scale (scale));
         paint (imageGraphics, windowWidth, windowHeight);

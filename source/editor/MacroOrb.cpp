@@ -112,7 +112,9 @@ bool MacroOrb::hitTest (int x, int y)
 //==============================================================================
 void MacroOrb::mouseDown (const juce::MouseEvent& event)
 {
-    dragGesture = std::make_unique<juce::Slider::ScopedDragNotification> (slider);
+    if (dragGesture == nullptr)
+        dragGesture = std::make_unique<juce::Slider::ScopedDragNotification> (slider);
+
     updateValueFromMouse (event.position);
 }
 
@@ -122,6 +124,11 @@ void MacroOrb::mouseDrag (const juce::MouseEvent& event)
 }
 
 void MacroOrb::mouseUp (const juce::MouseEvent&)
+{
+    endDragGesture();
+}
+
+void MacroOrb::endDragGesture()
 {
     dragGesture.reset();
 }
@@ -134,7 +141,12 @@ void MacroOrb::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDe
         return;
 
     const auto step = juce::jlimit (0, numSteps - 1, getStep() + (delta > 0.0f ? 1 : -1));
-    const juce::Slider::ScopedDragNotification gesture (slider);
+
+    // A wheel move is a gesture of its own, unless it comes during a drag.
+    std::optional<juce::Slider::ScopedDragNotification> gesture;
+    if (dragGesture == nullptr)
+        gesture.emplace (slider);
+
     setValueNotifying (step / 6.0);
 }
 

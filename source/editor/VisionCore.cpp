@@ -218,7 +218,9 @@ bool VisionCore::hitTest (int x, int y)
 
 void VisionCore::mouseDown (const juce::MouseEvent& event)
 {
-    dragGesture = std::make_unique<juce::Slider::ScopedDragNotification> (slider);
+    if (dragGesture == nullptr)
+        dragGesture = std::make_unique<juce::Slider::ScopedDragNotification> (slider);
+
     updateValueFromMouse (event.position);
 }
 
@@ -228,6 +230,11 @@ void VisionCore::mouseDrag (const juce::MouseEvent& event)
 }
 
 void VisionCore::mouseUp (const juce::MouseEvent&)
+{
+    endDragGesture();
+}
+
+void VisionCore::endDragGesture()
 {
     dragGesture.reset();
 }

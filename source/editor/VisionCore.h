@@ -44,6 +44,9 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
+    // Ends the host gesture of a drag in progress, as when the window closes mid-drag.
+    void endDragGesture();
+
 private:
     struct Theme
     {

@@ -277,6 +277,12 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
 VorlaneMervaAudioProcessorEditor::~VorlaneMervaAudioProcessorEditor()
 {
     stopTimer();
+
+    // A drag held while the window closes still ends its host gesture.
+    gestureOrb.endDragGesture();
+    fieldOrb.endDragGesture();
+    visionCore.endDragGesture();
+
     fileDialogs.reset();
     aboutOverlay.reset();
     gestureAttachment.reset();
@@ -453,7 +459,8 @@ void VorlaneMervaAudioProcessorEditor::refresh()
     updatePerformanceRestrictedGui();
     refreshModulationRings();
 
-    if (presetBrowser.presetChangedElsewhere())
+    // An open list keeps its items until it closes.
+    if (! categoryBox.isPopupActive() && ! presetBox.isPopupActive() && presetBrowser.presetChangedElsewhere())
         refreshPresetControls();
 }
 

@@ -153,7 +153,11 @@ std::optional<PresetData> PresetFileFormat::readFile (const juce::File& file)
     if (xml == nullptr)
         return std::nullopt;
 
-    return fromValueTree (juce::ValueTree::fromXml (*xml));
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return std::nullopt;
+
+    return fromValueTree (tree);
 }
 
 juce::File PresetFileFormat::withPresetExtension (const juce::File& chosen)

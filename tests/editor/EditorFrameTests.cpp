@@ -278,6 +278,29 @@ TEST_F (EditorFixture, OrbDragsAndWheelMovesAreHostGestures)
     EXPECT_NEAR (open.parameter ("mainField"), 3.0f / 6.0f, 1.0e-6f);
     EXPECT_EQ (gestures.begins ("mainField"), 2);
     EXPECT_EQ (gestures.ends ("mainField"), 2);
+
+    // The wheel during a drag is part of the drag's gesture.
+    orb.mouseDown (mouseAt (orb, atAngle (centre, 270.0f, 100.0f)));
+    orb.mouseWheelMove (mouseAt (orb, centre), wheel (0.0f, 0.25f));
+    orb.mouseUp (mouseAt (orb, atAngle (centre, 270.0f, 100.0f)));
+    EXPECT_EQ (gestures.begins ("mainField"), 3);
+    EXPECT_EQ (gestures.ends ("mainField"), 3);
+}
+
+TEST (Editor, ClosingTheWindowMidDragEndsTheHostGesture)
+{
+    VorlaneMervaAudioProcessor processor;
+    GestureRecorder gestures (processor);
+    const juce::Point<float> centre (225.0f, 195.0f);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        auto& orb = findTitled<MacroOrb> (*editor, "GESTURE");
+        orb.mouseDown (mouseAt (orb, atAngle (centre, 270.0f, 100.0f)));
+        EXPECT_EQ (gestures.begins ("mainGesture"), 1);
+    }
+
+    EXPECT_EQ (gestures.ends ("mainGesture"), 1);
 }
 
 TEST_F (EditorFixture, DecorativeTextsLetClicksThroughToTheKnobs)
