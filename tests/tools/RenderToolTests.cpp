@@ -1,30 +1,16 @@
+#include "ToolRunner.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
 namespace
 {
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
+using tool_testing::ToolRun;
 
 ToolRun runTool (const juce::StringArray& arguments)
 {
-    juce::StringArray command { VORLANE_RENDER_TOOL };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    ToolRun run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    return tool_testing::runTool (VORLANE_RENDER_TOOL, arguments);
 }
 
 class RenderToolTest : public ::testing::Test

@@ -1,29 +1,13 @@
+#include "ToolRunner.h"
+
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
 namespace
 {
-struct ToolRun
+tool_testing::ToolRun runSnapshotTool (const juce::StringArray& arguments)
 {
-    int exitCode = -1;
-    juce::String output;
-};
-
-ToolRun runSnapshotTool (const juce::StringArray& arguments)
-{
-    juce::StringArray command { VORLANE_SNAPSHOT_TOOL };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    ToolRun run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    return tool_testing::runTool (VORLANE_SNAPSHOT_TOOL, arguments);
 }
 
 class SnapshotToolTest : public ::testing::Test
