@@ -15,7 +15,9 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
 
 cmake --build build-sanitize --target vorlane_tests
-# JUCE keeps a few singletons until exit, so leak reports are left out.
+
+# The window tests need a display and a home of their own. JUCE keeps a few
+# singletons until exit, so leak reports are left out.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 HOME="$test_home" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -200,14 +200,8 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
     for (auto& button : effectToggles)
         button.setComponentID ("effect-toggle");
 
-    for (auto* button : { &resetButton, &panicButton, &inspireButton, &evolveButton, &aboutButton,
-                          &previousPresetButton, &nextPresetButton, &favouriteButton, &savePresetButton,
-                          &loadPresetButton })
+    for (auto* button : getTextButtons())
         button->setLookAndFeel (&buttonLook.get());
-    for (auto& button : performanceButtons)
-        button.setLookAndFeel (&buttonLook.get());
-    for (auto& button : effectToggles)
-        button.setLookAndFeel (&buttonLook.get());
 
     // Callbacks.
     for (int i = 0; i < numPerformanceModes; ++i)
@@ -291,19 +285,22 @@ VorlaneMervaAudioProcessorEditor::~VorlaneMervaAudioProcessorEditor()
     outputAttachment.reset();
 
     // The look-and-feel objects are shared with other windows: nothing may point at them after this one is gone.
-    for (auto* button : { &resetButton, &panicButton, &inspireButton, &evolveButton, &aboutButton,
-                          &previousPresetButton, &nextPresetButton, &favouriteButton, &savePresetButton,
-                          &loadPresetButton })
+    for (auto* button : getTextButtons())
         button->setLookAndFeel (nullptr);
-    for (auto& button : performanceButtons)
-        button.setLookAndFeel (nullptr);
-    for (auto& button : effectToggles)
-        button.setLookAndFeel (nullptr);
     categoryBox.setLookAndFeel (nullptr);
     presetBox.setLookAndFeel (nullptr);
 
     knobAttachments.clear();
     effectAttachments.clear();
+}
+
+std::array<juce::TextButton*, VorlaneMervaAudioProcessorEditor::numTextButtons> VorlaneMervaAudioProcessorEditor::getTextButtons()
+{
+    return { &resetButton,          &panicButton,          &inspireButton,        &evolveButton,
+             &performanceButtons[0], &performanceButtons[1], &performanceButtons[2], &performanceButtons[3],
+             &effectToggles[0],      &effectToggles[1],      &effectToggles[2],      &effectToggles[3],
+             &aboutButton,          &previousPresetButton, &nextPresetButton,     &favouriteButton,
+             &savePresetButton,     &loadPresetButton };
 }
 
 //==============================================================================

@@ -78,6 +78,10 @@ private:
     void repaintOutputKnob();
     void showAboutOverlay();
 
+    // The eighteen text buttons, which all take the button look.
+    static constexpr int numTextButtons = 18;
+    std::array<juce::TextButton*, numTextButtons> getTextButtons();
+
     VorlaneMervaAudioProcessor& processor;
 
     // Shared by every open window; declared first so that they outlive the controls.
