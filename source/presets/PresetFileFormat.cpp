@@ -1,7 +1,9 @@
 #include "PresetFileFormat.h"
 
 #include "../modulation/VorlaneModulationTargets.h"
+#include "FiniteValueReader.h"
 #include "PresetFields.h"
+#include "SafeXmlReader.h"
 
 namespace
 {
@@ -28,6 +30,24 @@ void setFieldProperty (juce::ValueTree& tree, const PresetField& field, const Pr
     }
 }
 
+// Properties are read as finite numbers or not at all: a missing, unreadable
+// or non-finite value takes the fallback.
+float readReal (const juce::ValueTree& tree, const juce::Identifier& name, float fallback)
+{
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-largest, largest, FiniteValueReader::readNumber (tree.getProperty (name), (double) fallback));
+}
+
+int readWhole (const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
+{
+    return FiniteValueReader::readWhole (tree.getProperty (name), fallback);
+}
+
+bool readFlag (const juce::ValueTree& tree, const juce::Identifier& name, bool fallback)
+{
+    return FiniteValueReader::readFlag (tree.getProperty (name), fallback);
+}
+
 // Reads one field with the record's value as the fallback.
 void readFieldProperty (const juce::ValueTree& tree, const PresetField& field, PresetData& preset)
 {
@@ -35,15 +55,9 @@ void readFieldProperty (const juce::ValueTree& tree, const PresetField& field, P
 
     switch (field.type)
     {
-        case PresetField::Type::real:
-            preset.*field.real = (float) (double) tree.getProperty (name, (double) (preset.*field.real));
-            break;
-        case PresetField::Type::whole:
-            preset.*field.whole = (int) tree.getProperty (name, preset.*field.whole);
-            break;
-        case PresetField::Type::flag:
-            preset.*field.flag = (bool) tree.getProperty (name, preset.*field.flag);
-            break;
+        case PresetField::Type::real: preset.*field.real = readReal (tree, name, preset.*field.real); break;
+        case PresetField::Type::whole: preset.*field.whole = readWhole (tree, name, preset.*field.whole); break;
+        case PresetField::Type::flag: preset.*field.flag = readFlag (tree, name, preset.*field.flag); break;
     }
 }
 } // namespace
@@ -86,19 +100,19 @@ PresetData PresetFileFormat::fromValueTree (const juce::ValueTree& tree)
     PresetData preset;
     preset.name = tree.getProperty (nameProperty, preset.name).toString();
     preset.category = tree.getProperty (categoryProperty, "User").toString();
-    const auto version = (int) tree.getProperty (schemaProperty, 1);
+    const auto version = readWhole (tree, schemaProperty, 1);
 
-    const auto output = tree.getProperty (outputProperty, tree.getProperty (legacyOutputProperty, (double) defaultOutput));
-    preset.output = juce::jlimit (0.0f, 1.0f, (float) (double) output);
+    const auto output = readReal (tree, outputProperty, readReal (tree, legacyOutputProperty, defaultOutput));
+    preset.output = juce::jlimit (0.0f, 1.0f, output);
 
     // Files with a single filter switch turn both filters on or off.
-    const auto bothFilters = (bool) tree.getProperty (legacyFilterSwitchProperty, false);
+    const auto bothFilters = readFlag (tree, legacyFilterSwitchProperty, false);
     preset.filter1Enabled = preset.filter2Enabled = bothFilters;
 
     for (const auto& field : getPresetSoundFields())
         readFieldProperty (tree, field, preset);
 
-    preset.glassMix = (float) (double) tree.getProperty ("glassMix", tree.getProperty (legacyGlassMixProperty, (double) preset.glassMix));
+    preset.glassMix = readReal (tree, "glassMix", readReal (tree, legacyGlassMixProperty, preset.glassMix));
 
     for (const auto& field : getPresetEffectFields())
         if (juce::String (field.name) != "glassMix")
@@ -108,8 +122,8 @@ PresetData PresetFileFormat::fromValueTree (const juce::ValueTree& tree)
     {
         const auto slot = i + 1;
         const auto index = (size_t) i;
-        const auto source = juce::jlimit (0, lastMatrixSource, (int) tree.getProperty (matrixSlotParameterId (slot, "Source"), 0));
-        auto target = (int) tree.getProperty (matrixSlotParameterId (slot, "Target"), 0);
+        const auto source = juce::jlimit (0, lastMatrixSource, readWhole (tree, matrixSlotParameterId (slot, "Source"), 0));
+        auto target = readWhole (tree, matrixSlotParameterId (slot, "Target"), 0);
         auto removed = false;
 
         if (version >= matrixTargetSchemaVersion)
@@ -123,13 +137,13 @@ PresetData PresetFileFormat::fromValueTree (const juce::ValueTree& tree)
             removed = converted.removed;
         }
 
-        const auto amount = juce::jlimit (-1.0f, 1.0f, (float) (double) tree.getProperty (matrixSlotParameterId (slot, "Amount"), 0.0));
+        const auto amount = juce::jlimit (-1.0f, 1.0f, readReal (tree, matrixSlotParameterId (slot, "Amount"), 0.0f));
         const auto routes = source > 0 && target > 0 && std::abs (amount) > 0.000001f;
 
         preset.matrixSource[index] = source;
         preset.matrixTarget[index] = target;
         preset.matrixAmount[index] = amount;
-        preset.matrixEnabled[index] = removed ? false : (bool) tree.getProperty (matrixSlotParameterId (slot, "Enabled"), routes);
+        preset.matrixEnabled[index] = removed ? false : readFlag (tree, matrixSlotParameterId (slot, "Enabled"), routes);
     }
 
     return preset;
@@ -146,10 +160,7 @@ bool PresetFileFormat::writeFile (const PresetData& preset, const juce::File& fi
 
 std::optional<PresetData> PresetFileFormat::readFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return std::nullopt;
-
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = SafeXmlReader::parseFile (file);
     if (xml == nullptr)
         return std::nullopt;
 

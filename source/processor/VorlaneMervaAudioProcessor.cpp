@@ -3,10 +3,12 @@
 #include "../editor/VorlaneMervaAudioProcessorEditor.h"
 #include "../engine/VorlaneDspMath.h"
 #include "../presets/FactoryPresetBank.h"
+#include "../presets/FiniteValueReader.h"
 #include "../presets/PresetFields.h"
 #include "../presets/PresetFileFormat.h"
 #include "../presets/PresetGenerator.h"
 #include "../presets/PresetParameterMapping.h"
+#include "../presets/SafeXmlReader.h"
 #include "VorlaneParameterLayout.h"
 
 namespace
@@ -444,7 +446,8 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Bounded in size and depth, without DTDs: a hostile blob cannot exhaust the stack or memory.
+    const auto xml = SafeXmlReader::parseBinaryState (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterStateType.toString()))
         return;
@@ -453,16 +456,18 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
     if (! tree.isValid())
         return;
 
+    removeUnreadableParameterValues (tree);
+
     {
         const juce::ScopedLock lock (presetIdentityLock);
         currentPresetName = tree.getProperty (presetNameProperty, currentPresetName).toString();
         currentPresetCategory = tree.getProperty (presetCategoryProperty, currentPresetCategory).toString();
-        currentPresetIsFactory = (bool) tree.getProperty (presetIsFactoryProperty, false);
+        currentPresetIsFactory = FiniteValueReader::readFlag (tree.getProperty (presetIsFactoryProperty), false);
     }
 
     presetIdentityRevision.fetch_add (1);
 
-    const auto version = (int) tree.getProperty (schemaVersionProperty, 1);
+    const auto version = FiniteValueReader::readWhole (tree.getProperty (schemaVersionProperty), 1);
 
     // Version-1 states number the matrix targets differently: renumber them,
     // and remember the slots whose target no longer exists.
@@ -522,6 +527,26 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
 
     setParameterNotifyingHost ("infinite", 0.0f);
     setParameterNotifyingHost ("breathe", 0.0f);
+}
+
+void VorlaneMervaAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tree)
+{
+    // A value that is not a finite number counts as missing: never clamped into
+    // a sound, never saved again. Readable values are stored as numbers.
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+
+        if (! child.hasProperty (parameterValueProperty))
+            continue;
+
+        if (const auto value = FiniteValueReader::readNumber (child.getProperty (parameterValueProperty)))
+            child.setProperty (parameterValueProperty, juce::jlimit (-largest, largest, *value), nullptr);
+        else
+            tree.removeChild (i, nullptr);
+    }
 }
 
 void VorlaneMervaAudioProcessor::setParameterNotifyingHost (const juce::String& parameterId, float plainValue)

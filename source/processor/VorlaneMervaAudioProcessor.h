@@ -143,6 +143,7 @@ private:
     void trackPerformanceInputs (int numSamples, const juce::MidiBuffer& midiMessages) noexcept;
     void updateMatrixOffsets (const VorlaneModulationParameters& settings) noexcept;
     void setParameterNotifyingHost (const juce::String& parameterId, float plainValue);
+    static void removeUnreadableParameterValues (juce::ValueTree& stateTree);
     float currentParameterValue (const juce::String& parameterId, float fallback) const;
 
     juce::AudioProcessorValueTreeState parameters;

@@ -123,8 +123,8 @@ TEST (PresetTree, FallsBackToOlderProperties)
     EXPECT_EQ (empty.name, "Aurelium Thread");
     EXPECT_EQ (empty.category, "User");
 
-    // Text that is no number reads as JUCE's conversion gives it.
-    EXPECT_EQ (PresetFileFormat::fromValueTree (throughXml (treeWith ({ { "mainAir", "loud" } }))).mainAir, 0.0f);
+    // Text that is no finite number counts as missing: the record's default.
+    EXPECT_EQ (PresetFileFormat::fromValueTree (throughXml (treeWith ({ { "mainAir", "loud" } }))).mainAir, PresetData().mainAir);
 }
 
 TEST (PresetTree, DerivesMissingSlotSwitchesFromTheRoute)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Reads XML that comes from outside the plug-in: host state blobs and preset
+// files. Both formats are small and flat (a root with parameter children) and
+// use no DTD, so anything else is refused before the parser sees it: text over
+// the size limit, a DTD or entity declaration (which could make the parser
+// expand entities without end or read other files), and elements nested
+// deeper than the limit (which could exhaust the stack).
+class SafeXmlReader
+{
+public:
+    static constexpr int maxTextBytes = 1 << 20;  // a full host state is about 30 kB
+    static constexpr int maxDepth = 8;
+
+    // The document element of `text`, or nullptr.
+    static std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
+
+    // The document element of a file, or nullptr (also for a missing or over-long file).
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    // The document element in a block written by AudioProcessor::copyXmlToBinary, or nullptr.
+    static std::unique_ptr<juce::XmlElement> parseBinaryState (const void* data, int sizeInBytes);
+
+    // Whether `text` is within the size and depth limits and declares no DTD or entity.
+    static bool isAcceptable (const juce::String& text);
+};
