@@ -10,6 +10,7 @@ packages=(
     libbenchmark-dev         # benchmarks
     xvfb xauth openbox       # a display and a window manager for window tests and snapshots
     fonts-dejavu-core        # the window's typeface (with the favourite stars)
+    clang-14 libclang-rt-14-dev   # libFuzzer and the thread sanitizer
 )
 
 missing=()

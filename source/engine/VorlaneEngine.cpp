@@ -234,6 +234,13 @@ void VorlaneEngine::handleController (int controller, int value) noexcept
     }
 }
 
+void VorlaneEngine::dropNonFiniteVoices() noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active && ! std::isfinite (voice.lastOutput[0] + voice.lastOutput[1] + voice.ampLevel))
+            voice.clear();
+}
+
 //==============================================================================
 void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                  const VorlaneEngineParameters& record) noexcept
@@ -284,6 +291,14 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             sumLeft += voiceLeft;
             sumRight += voiceRight;
             power += voice.ampLevel * voice.ampLevel;
+        }
+
+        // A voice gone non-finite is dropped rather than passed to the host: one
+        // test per sample, the search only when it fails.
+        if (! std::isfinite (sumLeft + sumRight + power))
+        {
+            dropNonFiniteVoices();
+            sumLeft = sumRight = power = 0.0f;
         }
 
         const auto normaliserTarget = power > 1.0f ? 1.0f / std::sqrt (1.0f + 0.7f * (power - 1.0f)) : 1.0f;

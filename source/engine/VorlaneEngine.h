@@ -59,6 +59,7 @@ private:
     void noteOff (int note, int channel) noexcept;
     void handleController (int controller, int value) noexcept;
     int chooseVoice (int cap) const noexcept;
+    void dropNonFiniteVoices() noexcept;
 
     std::array<Voice, numVoices> voices;
     SineTable sineTable;

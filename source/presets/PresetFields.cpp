@@ -285,6 +285,10 @@ float PresetField::get (const PresetData& preset) const noexcept
 
 void PresetField::set (PresetData& preset, float value) const noexcept
 {
+    // A non-finite value (a host can send one) leaves the field as it is.
+    if (! std::isfinite (value))
+        return;
+
     switch (type)
     {
         case Type::real: preset.*real = value; break;

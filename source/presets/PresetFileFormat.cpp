@@ -160,7 +160,16 @@ bool PresetFileFormat::writeFile (const PresetData& preset, const juce::File& fi
 
 std::optional<PresetData> PresetFileFormat::readFile (const juce::File& file)
 {
-    const auto xml = SafeXmlReader::parseFile (file);
+    return fromXml (SafeXmlReader::parseFile (file).get());
+}
+
+std::optional<PresetData> PresetFileFormat::readText (const juce::String& text)
+{
+    return fromXml (SafeXmlReader::parseText (text).get());
+}
+
+std::optional<PresetData> PresetFileFormat::fromXml (const juce::XmlElement* xml)
+{
     if (xml == nullptr)
         return std::nullopt;
 

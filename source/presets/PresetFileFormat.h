@@ -22,9 +22,12 @@ public:
     // target, so an interrupted save leaves the old file as it was.
     static bool writeFile (const PresetData& preset, const juce::File& file);
 
-    // The record in a preset file, or nothing when the file cannot be read
-    // or is not XML.
+    // The record in a preset file, or nothing when the file cannot be read,
+    // is not XML, or is refused by the safe reader (too large, too deep, a DTD).
     static std::optional<PresetData> readFile (const juce::File& file);
+
+    // The record in the text of a preset file, read as `readFile` does.
+    static std::optional<PresetData> readText (const juce::String& text);
 
     // The file a save writes to: the chosen file with ".adpreset" appended
     // when it has another extension (Pad.txt becomes Pad.txt.adpreset).
@@ -33,4 +36,7 @@ public:
     // The name a saved preset takes from its file: the file name without the
     // extension, or "Vorlane User Preset" when that is empty.
     static juce::String presetNameForFile (const juce::File& file);
+
+private:
+    static std::optional<PresetData> fromXml (const juce::XmlElement* xml);
 };

@@ -90,7 +90,7 @@ PresetData PresetParameterMapping::capture (const juce::AudioProcessorValueTreeS
         preset.matrixEnabled[index] = enabled != nullptr && enabled->load() >= 0.5f;
         preset.matrixSource[index] = source != nullptr ? vorlane::roundHalfEven (source->load()) : 0;
         preset.matrixTarget[index] = target != nullptr ? vorlane::roundHalfEven (target->load()) : 0;
-        preset.matrixAmount[index] = amount != nullptr ? amount->load() : 0.0f;
+        preset.matrixAmount[index] = amount != nullptr && std::isfinite (amount->load()) ? amount->load() : 0.0f;
     }
 
     captureFields (getPresetCoreFields());

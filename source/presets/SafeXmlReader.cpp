@@ -24,6 +24,37 @@ size_t skipPast (const char* text, size_t length, size_t position, const char* t
     return length;
 }
 
+// Well-formed UTF-8. JUCE's text pointers step over a truncated sequence at
+// the end of a string and read past it, so nothing else may reach the parser.
+bool isWellFormedUtf8 (const juce::uint8* data, size_t size) noexcept
+{
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = data[i];
+        int extra = -1;
+
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            extra = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            extra = 3;
+
+        if (extra < 0 || (size_t) extra >= size - i)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+            if ((data[i + (size_t) k] & 0xc0) != 0x80)
+                return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
 // Walks the markup the way the parser will see it: comments, processing
 // instructions and CDATA are skipped, quoted attribute values may hold '>'.
 bool hasAcceptableMarkup (const char* text, size_t length) noexcept
@@ -94,28 +125,47 @@ bool hasAcceptableMarkup (const char* text, size_t length) noexcept
 }
 } // namespace
 
-bool SafeXmlReader::isAcceptable (const juce::String& text)
+bool SafeXmlReader::isAcceptableBytes (const char* data, size_t size)
 {
-    const auto* utf8 = text.toRawUTF8();
-    const auto length = text.getNumBytesAsUTF8();
-    return length <= (size_t) maxTextBytes && hasAcceptableMarkup (utf8, length);
+    return size <= (size_t) maxTextBytes && isWellFormedUtf8 (reinterpret_cast<const juce::uint8*> (data), size)
+           && hasAcceptableMarkup (data, size);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const char* data, size_t size)
+{
+    // The text ends at a NUL, as JUCE's own readers take it.
+    if (const auto* nul = static_cast<const char*> (std::memchr (data, 0, size)))
+        size = (size_t) (nul - data);
+
+    // A byte-order mark is allowed at the start.
+    if (size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    if (! isAcceptableBytes (data, size))
+        return nullptr;
+
+    // Parsed from text, so the parser has no files to resolve anything against.
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (data, (int) size));
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseText (const juce::String& text)
 {
-    if (! isAcceptable (text))
-        return nullptr;
-
-    // Parsed from text, so the parser has no files to resolve anything against.
-    return juce::XmlDocument::parse (text);
+    return parseBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxTextBytes)
+    if (! file.existsAsFile() || file.getSize() > maxTextBytes + 3)
         return nullptr;
 
-    return parseText (file.loadFileAsString());
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return nullptr;
+
+    return parseBytes (static_cast<const char*> (data.getData()), data.getSize());
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBinaryState (const void* data, int sizeInBytes)
@@ -127,11 +177,12 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBinaryState (const void* d
     if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
         return nullptr;
 
-    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    const auto length = juce::jmin (sizeInBytes - binaryHeaderBytes, declaredLength);
+    // The declared length, or what the block holds if that is less.
+    const auto declaredLength = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto length = juce::jmin ((juce::int64) sizeInBytes - binaryHeaderBytes, declaredLength);
 
     if (length <= 0 || length > maxTextBytes)
         return nullptr;
 
-    return parseText (juce::String::fromUTF8 (bytes + binaryHeaderBytes, length));
+    return parseBytes (bytes + binaryHeaderBytes, (size_t) length);
 }

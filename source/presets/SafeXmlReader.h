@@ -3,11 +3,13 @@
 #include <juce_core/juce_core.h>
 
 // Reads XML that comes from outside the plug-in: host state blobs and preset
-// files. Both formats are small and flat (a root with parameter children) and
-// use no DTD, so anything else is refused before the parser sees it: text over
-// the size limit, a DTD or entity declaration (which could make the parser
-// expand entities without end or read other files), and elements nested
-// deeper than the limit (which could exhaust the stack).
+// files. Both formats are small and flat (a root with parameter children),
+// UTF-8 and without a DTD, so anything else is refused before the parser sees
+// it: text over the size limit, bytes that are not well-formed UTF-8 (the
+// parser would read past a truncated sequence), a DTD or entity declaration
+// (which could make the parser expand entities without end or read other
+// files), and elements nested deeper than the limit (which could exhaust the
+// stack).
 class SafeXmlReader
 {
 public:
@@ -23,6 +25,7 @@ public:
     // The document element in a block written by AudioProcessor::copyXmlToBinary, or nullptr.
     static std::unique_ptr<juce::XmlElement> parseBinaryState (const void* data, int sizeInBytes);
 
-    // Whether `text` is within the size and depth limits and declares no DTD or entity.
-    static bool isAcceptable (const juce::String& text);
+private:
+    static std::unique_ptr<juce::XmlElement> parseBytes (const char* data, size_t size);
+    static bool isAcceptableBytes (const char* data, size_t size);
 };

@@ -437,6 +437,9 @@ void VorlaneMervaAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
     state.setProperty (schemaVersionProperty, matrixTargetSchemaVersion, nullptr);
 
+    // A non-finite value a host may have set is not saved into the project.
+    removeUnreadableParameterValues (state);
+
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }

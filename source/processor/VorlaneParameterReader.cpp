@@ -308,7 +308,12 @@ VorlaneParameterReader::Handle VorlaneParameterReader::lookup (const juce::Strin
 
 float VorlaneParameterReader::readRaw (const Handle& handle, float fallback) const noexcept
 {
-    return handle.raw != nullptr ? handle.raw->load (std::memory_order_relaxed) : fallback;
+    // A host may set any value; a non-finite one never reaches the sound.
+    if (handle.raw != nullptr)
+        if (const auto value = handle.raw->load (std::memory_order_relaxed); std::isfinite (value))
+            return value;
+
+    return fallback;
 }
 
 float VorlaneParameterReader::readModulated (const Handle& handle, float fallback) const noexcept

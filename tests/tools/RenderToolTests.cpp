@@ -142,6 +142,50 @@ TEST_F (RenderToolTest, RendersAPresetAndSavesTheSoundAsAUserPreset)
     ASSERT_EQ (run.exitCode, 0) << run.output;
 }
 
+TEST_F (RenderToolTest, HostilePresetFilesFailClearlyOrPlayWithFallbacks)
+{
+    const auto midi = writeMidiFile ("one-note.mid");
+    const auto out = folder.getChildFile ("hostile.wav");
+
+    // Refused before parsing: nested 60,000 deep, an entity bomb.
+    juce::String deep ("<VorlaneMervaPreset>");
+    for (int i = 0; i < 60000; ++i)
+        deep << "<a>";
+    juce::String bomb ("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">");
+    juce::String previous ("a");
+    for (const auto* name : { "b", "c", "d", "e", "f", "g", "h", "i", "j" })
+    {
+        bomb << "<!ENTITY " << name << " \"" << juce::String::repeatedString ("&" + previous + ";", 6) << "\">";
+        previous = name;
+    }
+    bomb << "]><VorlaneMervaPreset name=\"&j;\"/>";
+
+    for (const auto& [name, text] : { std::pair ("deep.adpreset", deep), std::pair ("bomb.adpreset", bomb) })
+    {
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithText (text));
+        const auto run = runTool ({ "--preset-file", file.getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                    out.getFullPathName() });
+        EXPECT_NE (run.exitCode, 0) << name;
+        EXPECT_TRUE (run.output.startsWith ("vorlane-render: cannot read preset file")) << run.output;
+        EXPECT_FALSE (out.exists());
+    }
+
+    // Non-finite values fall back and the sound plays.
+    const auto nanFile = folder.getChildFile ("nan.adpreset");
+    ASSERT_TRUE (nanFile.replaceWithText ("<VorlaneMervaPreset output=\"nan\" filter1Enabled=\"1\" filter1Cutoff=\"nan\" "
+                                          "mainAir=\"-nan\" reverbAmount=\"inf\"/>"));
+    const auto run = runTool ({ "--preset-file", nanFile.getFullPathName(), "--midi", midi.getFullPathName(), "--tail", "0.2",
+                                "--out", out.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto reader = readWav (out);
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    EXPECT_GT (audio.getRMSLevel (0, 0, audio.getNumSamples()), 1.0e-3f);
+}
+
 TEST_F (RenderToolTest, InspiresAndEvolvesRepeatablyWithASeed)
 {
     const auto midi = writeMidiFile ("one-note.mid");
