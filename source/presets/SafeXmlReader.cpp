@@ -6,24 +6,6 @@ namespace
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryHeaderBytes = 8;
 
-bool startsWith (const char* text, size_t length, size_t position, const char* prefix) noexcept
-{
-    const auto prefixLength = std::strlen (prefix);
-    return position + prefixLength <= length && std::memcmp (text + position, prefix, prefixLength) == 0;
-}
-
-// The position just past `terminator` from `position` on, or `length` when there is none.
-size_t skipPast (const char* text, size_t length, size_t position, const char* terminator) noexcept
-{
-    const auto terminatorLength = std::strlen (terminator);
-
-    for (auto i = position; i + terminatorLength <= length; ++i)
-        if (std::memcmp (text + i, terminator, terminatorLength) == 0)
-            return i + terminatorLength;
-
-    return length;
-}
-
 // Well-formed UTF-8. JUCE's text pointers step over a truncated sequence at
 // the end of a string and read past it, so nothing else may reach the parser.
 bool isWellFormedUtf8 (const juce::uint8* data, size_t size) noexcept
@@ -55,81 +37,295 @@ bool isWellFormedUtf8 (const juce::uint8* data, size_t size) noexcept
     return true;
 }
 
-// Walks the markup the way the parser will see it: comments, processing
-// instructions and CDATA are skipped, quoted attribute values may hold '>'.
-bool hasAcceptableMarkup (const char* text, size_t length) noexcept
+bool isNameStart (char c) noexcept
 {
-    int depth = 0;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (unsigned char) c >= 0x80;
+}
 
-    for (size_t i = 0; i < length; ++i)
+bool isNameChar (char c) noexcept
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A strict reader for the small XML these formats use: one root element with
+// attributes and child elements; comments, processing instructions, CDATA
+// and text are skipped; the five predefined entities and character
+// references are decoded. Anything else fails the whole document. Nesting is
+// bounded, every step moves forward, and nothing outside the text is read.
+class StrictXmlParser
+{
+public:
+    StrictXmlParser (const char* text, size_t length) noexcept : position (text), end (text + length) {}
+
+    std::unique_ptr<juce::XmlElement> parseDocument()
     {
-        if (text[i] != '<')
-            continue;
+        if (! skipMisc())
+            return nullptr;
 
-        if (startsWith (text, length, i, "<!--"))
-        {
-            i = skipPast (text, length, i + 4, "-->") - 1;
-        }
-        else if (startsWith (text, length, i, "<![CDATA["))
-        {
-            i = skipPast (text, length, i + 9, "]]>") - 1;
-        }
-        else if (startsWith (text, length, i, "<!"))
-        {
-            return false;  // DOCTYPE, ENTITY, ELEMENT, ATTLIST: neither format has them
-        }
-        else if (startsWith (text, length, i, "<?"))
-        {
-            i = skipPast (text, length, i + 2, "?>") - 1;
-        }
-        else if (startsWith (text, length, i, "</"))
-        {
-            --depth;
-            i = skipPast (text, length, i + 2, ">") - 1;
-        }
-        else
-        {
-            char quote = 0;
-            auto end = i + 1;
+        auto root = parseElement (1);
+        if (root == nullptr || ! skipMisc() || position != end)
+            return nullptr;
 
-            for (; end < length; ++end)
+        return root;
+    }
+
+private:
+    bool startsWith (const char* prefix) const noexcept
+    {
+        const auto length = std::strlen (prefix);
+        return (size_t) (end - position) >= length && std::memcmp (position, prefix, length) == 0;
+    }
+
+    // Moves past `terminator`; false when the text ends first.
+    bool skipPast (const char* terminator) noexcept
+    {
+        const auto length = std::strlen (terminator);
+
+        for (; (size_t) (end - position) >= length; ++position)
+        {
+            if (std::memcmp (position, terminator, length) == 0)
             {
-                const auto c = text[end];
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
+                position += length;
+                return true;
             }
+        }
 
-            if (end >= length)
-                return true;  // an unterminated tag: the parser decides
+        return false;
+    }
 
-            if (text[end - 1] != '/' && ++depth > SafeXmlReader::maxDepth)
-                return false;
+    void skipSpace() noexcept
+    {
+        while (position < end && isSpace (*position))
+            ++position;
+    }
 
-            i = end;
+    // Whitespace, comments and processing instructions around the root.
+    bool skipMisc() noexcept
+    {
+        for (;;)
+        {
+            skipSpace();
+
+            if (startsWith ("<!--"))
+            {
+                position += 4;
+                if (! skipPast ("-->"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                position += 2;
+                if (! skipPast ("?>"))
+                    return false;
+            }
+            else
+            {
+                return true;  // "<!DOCTYPE" and any other markup are left to fail as an element
+            }
         }
     }
 
-    return true;
-}
-} // namespace
+    bool readName (juce::String& name)
+    {
+        if (position >= end || ! isNameStart (*position))
+            return false;
 
-bool SafeXmlReader::isAcceptableBytes (const char* data, size_t size)
-{
-    return size <= (size_t) maxTextBytes && isWellFormedUtf8 (reinterpret_cast<const juce::uint8*> (data), size)
-           && hasAcceptableMarkup (data, size);
-}
+        const auto* start = position;
+        while (position < end && isNameChar (*position))
+            ++position;
+
+        name = juce::String::fromUTF8 (start, (int) (position - start));
+        return true;
+    }
+
+    // One entity or character reference, the '&' already passed.
+    bool readReference (juce::String& out)
+    {
+        const auto* semicolon = static_cast<const char*> (std::memchr (position, ';', (size_t) juce::jmin<ptrdiff_t> (end - position, 12)));
+        if (semicolon == nullptr)
+            return false;
+
+        const auto name = std::string (position, semicolon);
+        position = semicolon + 1;
+
+        if (name == "lt") out << '<';
+        else if (name == "gt") out << '>';
+        else if (name == "amp") out << '&';
+        else if (name == "quot") out << '"';
+        else if (name == "apos") out << '\'';
+        else if (name.size() > 1 && name[0] == '#')
+        {
+            const auto hex = name[1] == 'x' || name[1] == 'X';
+            const auto digits = name.substr (hex ? 2 : 1);
+            if (digits.empty() || digits.size() > 7)
+                return false;
+
+            juce::uint32 code = 0;
+            for (const auto c : digits)
+            {
+                const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c);
+                if (digit < 0 || (! hex && digit > 9))
+                    return false;
+                code = code * (hex ? 16u : 10u) + (juce::uint32) digit;
+            }
+
+            if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                return false;
+
+            out << juce::String::charToString ((juce::juce_wchar) code);
+        }
+        else
+        {
+            return false;
+        }
+
+        return true;
+    }
+
+    bool readAttributeValue (juce::String& value)
+    {
+        if (position >= end || (*position != '"' && *position != '\''))
+            return false;
+
+        const auto quote = *position++;
+        const auto* runStart = position;
+
+        while (position < end && *position != quote)
+        {
+            if (*position == '<')
+                return false;
+
+            if (*position == '&')
+            {
+                value += juce::String::fromUTF8 (runStart, (int) (position - runStart));
+                ++position;
+                if (! readReference (value))
+                    return false;
+                runStart = position;
+            }
+            else
+            {
+                ++position;
+            }
+        }
+
+        if (position >= end)
+            return false;
+
+        value += juce::String::fromUTF8 (runStart, (int) (position - runStart));
+        ++position;  // the closing quote
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseElement (int depth)
+    {
+        if (depth > SafeXmlReader::maxDepth || ! startsWith ("<"))
+            return nullptr;
+
+        ++position;
+        juce::String tag;
+        if (! readName (tag))
+            return nullptr;
+
+        auto element = std::make_unique<juce::XmlElement> (tag);
+
+        for (;;)
+        {
+            const auto hadSpace = position < end && isSpace (*position);
+            skipSpace();
+
+            if (startsWith ("/>"))
+            {
+                position += 2;
+                return element;
+            }
+
+            if (startsWith (">"))
+            {
+                ++position;
+                break;
+            }
+
+            juce::String name, value;
+            if (! hadSpace || ! readName (name))
+                return nullptr;
+
+            skipSpace();
+            if (! startsWith ("="))
+                return nullptr;
+
+            ++position;
+            skipSpace();
+
+            if (! readAttributeValue (value))
+                return nullptr;
+
+            if (! element->hasAttribute (name))
+                element->setAttribute (juce::Identifier (name), value);
+        }
+
+        // Content: child elements; text, comments, CDATA and instructions are passed over.
+        for (;;)
+        {
+            while (position < end && *position != '<')
+                ++position;
+
+            if (position >= end)
+                return nullptr;
+
+            if (startsWith ("</"))
+            {
+                position += 2;
+                juce::String closing;
+                if (! readName (closing) || closing != tag)
+                    return nullptr;
+
+                skipSpace();
+                if (! startsWith (">"))
+                    return nullptr;
+
+                ++position;
+                return element;
+            }
+
+            if (startsWith ("<!--"))
+            {
+                position += 4;
+                if (! skipPast ("-->"))
+                    return nullptr;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                position += 9;
+                if (! skipPast ("]]>"))
+                    return nullptr;
+            }
+            else if (startsWith ("<?"))
+            {
+                position += 2;
+                if (! skipPast ("?>"))
+                    return nullptr;
+            }
+            else
+            {
+                auto child = parseElement (depth + 1);
+                if (child == nullptr)
+                    return nullptr;
+
+                element->addChildElement (child.release());
+            }
+        }
+    }
+
+    const char* position;
+    const char* end;
+};
+} // namespace
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const char* data, size_t size)
 {
@@ -144,11 +340,10 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const char* data, s
         size -= 3;
     }
 
-    if (! isAcceptableBytes (data, size))
+    if (size > (size_t) maxTextBytes || ! isWellFormedUtf8 (reinterpret_cast<const juce::uint8*> (data), size))
         return nullptr;
 
-    // Parsed from text, so the parser has no files to resolve anything against.
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (data, (int) size));
+    return StrictXmlParser (data, size).parseDocument();
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseText (const juce::String& text)

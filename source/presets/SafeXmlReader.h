@@ -4,12 +4,12 @@
 
 // Reads XML that comes from outside the plug-in: host state blobs and preset
 // files. Both formats are small and flat (a root with parameter children),
-// UTF-8 and without a DTD, so anything else is refused before the parser sees
-// it: text over the size limit, bytes that are not well-formed UTF-8 (the
-// parser would read past a truncated sequence), a DTD or entity declaration
-// (which could make the parser expand entities without end or read other
-// files), and elements nested deeper than the limit (which could exhaust the
-// stack).
+// UTF-8 and without a DTD, so they are read by a strict parser of that
+// subset rather than the general one (which, fed hostile text, can expand
+// entities without end, recurse until the stack runs out, loop forever on
+// some malformed documents, or read past a truncated UTF-8 sequence). Text
+// over the size limit, bytes that are not well-formed UTF-8, a DTD, elements
+// nested deeper than the limit and any malformed markup are refused whole.
 class SafeXmlReader
 {
 public:
@@ -27,5 +27,4 @@ public:
 
 private:
     static std::unique_ptr<juce::XmlElement> parseBytes (const char* data, size_t size);
-    static bool isAcceptableBytes (const char* data, size_t size);
 };

@@ -185,6 +185,55 @@ TEST (HostilePresetFile, RefusesDeepNestingDtdsAndOversizedFiles)
     EXPECT_FLOAT_EQ (preset->mainAir, 0.3f);
 }
 
+TEST (SafeXml, ReadsTheFormatsSubsetStrictly)
+{
+    struct Case
+    {
+        const char* text;
+        bool readable;
+    };
+
+    for (const auto& c : {
+             Case { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<R a=\"1\"><P id='x' value=\"0.5\"/></R>\r\n", true },
+             Case { "<!-- before --><R><!-- inside --><![CDATA[ <x> ]]>text<?pi x?><P/></R><!-- after -->", true },
+             Case { "<R><a><a><a><a><a><a><a/></a></a></a></a></a></a></R>", true },          // 8 levels
+             Case { "<R><a><a><a><a><a><a><a><a/></a></a></a></a></a></a></a></R>", false },  // 9 levels
+             Case { "<R>", false },
+             Case { "<R></S>", false },
+             Case { "<R a=1/>", false },
+             Case { "<R a=\"1\"b=\"2\"/>", false },
+             Case { "<R a=\"<\"/>", false },
+             Case { "<R a=\"&unknown;\"/>", false },
+             Case { "<R a=\"&#0;\"/>", false },
+             Case { "<R a=\"&#x110000;\"/>", false },
+             Case { "<R/><S/>", false },
+             Case { "<R/>trailing", false },
+             Case { "<!DOCTYPE R><R/>", false },
+             Case { "", false },
+         })
+    {
+        const auto preset = PresetFileFormat::readText (c.text);
+        EXPECT_EQ (preset.has_value(), c.readable) << c.text;
+    }
+
+    // References are decoded; the first of two equal attributes counts.
+    const auto decoded = PresetFileFormat::readText ("<R name=\"a &amp; b &lt;&gt;&quot;&apos; &#x2605;&#9733;\" name=\"second\"/>");
+    ASSERT_TRUE (decoded.has_value());
+    EXPECT_EQ (decoded->name, juce::String (juce::CharPointer_UTF8 ("a & b <>\"' \xe2\x98\x85\xe2\x98\x85")));
+}
+
+TEST (HostileState, AMalformedStateThatOnceHungTheParserIsRefusedAtOnce)
+{
+    // Found by the fuzzer: a damaged attribute made the general XML parser loop for ever.
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (juce::File (VORLANE_TEST_DATA_DIR).getChildFile ("hostile/fuzz-parser-loop-state.bin").loadFileAsData (blob));
+
+    VorlaneMervaAudioProcessor processor;
+    const auto before = valuesOf (processor);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (valuesOf (processor), before);
+}
+
 TEST (HostilePresetFile, RefusesTextThatIsNotWellFormedUtf8)
 {
     // The first input the fuzzer found: bytes 0xff inside a value made the parser read past the text.
