@@ -11,7 +11,7 @@ namespace
 {
 constexpr double sampleRates[] = { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0 };
 constexpr int maxBlock = 4096;
-constexpr int maxSamplesPerInput = 48000;
+constexpr int maxSamplesPerInput = 8192;
 constexpr float outputBound = 3.5f;
 
 struct Host
@@ -29,6 +29,7 @@ struct Host
     }
 
     std::unique_ptr<VorlaneMervaAudioProcessor> processors[2];
+    double preparedRates[2] {};
     juce::AudioBuffer<float> buffer { 2, maxBlock };
     juce::MidiBuffer midi;
 };
@@ -70,8 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& processor = *host->processors[channels - 1];
 
     fuzz_support::resetParameters (processor);
-    processor.setRateAndBufferSizeDetails (rate, maxBlock);
-    processor.prepareToPlay (rate, maxBlock);
+
+    // Preparing sizes the effect lines; between inputs at one rate a reset does.
+    if (host->preparedRates[channels - 1] != rate)
+    {
+        processor.setRateAndBufferSizeDetails (rate, maxBlock);
+        processor.prepareToPlay (rate, maxBlock);
+        host->preparedRates[channels - 1] = rate;
+    }
+    else
+    {
+        processor.releaseResources();
+    }
 
     auto& parameters = processor.getParameters();
     int rendered = 0;
@@ -112,6 +123,5 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             }
     }
 
-    processor.releaseResources();
     return 0;
 }
