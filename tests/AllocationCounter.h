@@ -1,9 +1,16 @@
 #pragma once
 
-// Counts heap allocations made by the calling thread between start and stop,
-// through a replacement of the global operator new in the test executable.
+// Counts heap allocations and lock calls made by the calling thread between
+// start and stop: a replacement of the global operator new, and of the POSIX
+// mutex, read-write lock and condition-wait calls, in the test executable.
+// (A spin lock made of atomics is not seen.)
 namespace allocation_counter
 {
 void start();
+
+// Stops counting; the allocations since start.
 int stop();
+
+// The lock calls between the last start and stop (or until now).
+int locks();
 } // namespace allocation_counter

@@ -1,8 +1,12 @@
 #include "AllocationCounter.h"
+#include "StressPlayer.h"
 #include "TestSupport.h"
 #include <editor/VorlaneMervaAudioProcessorEditor.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace testing_support;
 
@@ -153,12 +157,17 @@ TEST (Processor, ModulatedReadsWithoutRoutesReturnThePlainValue)
     EXPECT_FLOAT_EQ (processor.readModulatedParameter ("noSuchParameter", 0.37f), 0.37f);
 }
 
-TEST (Processor, TheAudioCallbackAllocatesNothing)
+TEST (Processor, TheAudioCallbackAllocatesAndLocksNothing)
 {
-    // The counter itself sees an allocation.
+    // The counter itself sees an allocation and a lock.
     allocation_counter::start();
     ::operator delete (::operator new (16));
+    {
+        const juce::CriticalSection section;
+        const juce::ScopedLock lock (section);
+    }
     ASSERT_EQ (allocation_counter::stop(), 1);
+    ASSERT_EQ (allocation_counter::locks(), 1);
 
     PreparedProcessor host (48000.0, 512);
 
@@ -201,6 +210,7 @@ TEST (Processor, TheAudioCallbackAllocatesNothing)
     host.processor.engineResetPending = true;
     host.processor.processBlock (buffer, midi);
     EXPECT_EQ (allocation_counter::stop(), 0);
+    EXPECT_EQ (allocation_counter::locks(), 0);
 }
 
 TEST (Processor, OpensItsDesignedWindow)
@@ -211,4 +221,63 @@ TEST (Processor, OpensItsDesignedWindow)
     EXPECT_EQ (&editor->processor, &processor);
     EXPECT_EQ (editor->getWidth(), 1180);
     EXPECT_EQ (editor->getHeight(), 720);
+}
+
+TEST (Processor, PlaysAtEveryRateAndBlockSizeWithoutAllocatingOrLocking)
+{
+    for (const auto channels : { 2, 1 })
+    {
+        VorlaneMervaAudioProcessor processor;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+
+        for (const auto rate : stress_testing::sampleRates)
+        {
+            for (const auto& blocks : stress_testing::blockSchedules())
+            {
+                SCOPED_TRACE (juce::String (channels) + " channels, " + juce::String (rate) + " Hz, blocks of "
+                              + juce::String (blocks.front()) + (blocks.size() > 1 ? " and more" : ""));
+                processor.setRateAndBufferSizeDetails (rate, stress_testing::maxBlock);
+                processor.prepareToPlay (rate, stress_testing::maxBlock);
+                const auto result = stress_testing::play (processor, channels, stress_testing::samplesToPlay (rate, blocks), blocks);
+                processor.releaseResources();
+
+                EXPECT_TRUE (result.finite);
+                EXPECT_LE (result.peak, stress_testing::outputBound);
+                EXPECT_GT (result.peak, 1.0e-3f);
+                EXPECT_EQ (result.allocations, 0);
+                EXPECT_EQ (result.locks, 0);
+            }
+        }
+    }
+}
+
+TEST (Processor, AutomationFromAnotherThreadNeitherBreaksNorBlocksTheAudio)
+{
+    PreparedProcessor host (48000.0, stress_testing::maxBlock);
+    std::atomic<bool> stop { false };
+
+    std::thread automation ([&]
+    {
+        juce::Random random (23);
+        while (! stop)
+        {
+            for (auto* parameter : host.processor.getParameters())
+            {
+                const auto kind = random.nextInt (4);
+                parameter->setValueNotifyingHost (kind == 0 ? 0.0f : (kind == 1 ? 1.0f : random.nextFloat()));
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    const auto result = stress_testing::play (host.processor, 2, 48000 * 3, { 256, 31, 1024, 480, 4096, 64 });
+    stop = true;
+    automation.join();
+
+    EXPECT_TRUE (result.finite);
+    EXPECT_LE (result.peak, stress_testing::outputBound);
+    EXPECT_EQ (result.allocations, 0);
+    EXPECT_EQ (result.locks, 0);
 }
