@@ -329,6 +329,9 @@ private:
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const char* data, size_t size)
 {
+    if (data == nullptr || size == 0)
+        return nullptr;
+
     // The text ends at a NUL, as JUCE's own readers take it.
     if (const auto* nul = static_cast<const char*> (std::memchr (data, 0, size)))
         size = (size_t) (nul - data);
