@@ -9,7 +9,6 @@
 using namespace dovik;
 using vorlane::clamp01;
 using vorlane::clampTo;
-using vorlane::frac;
 
 namespace
 {
@@ -99,14 +98,14 @@ void DovikFxEngine::reset() noexcept
     parametersPrimed = false;
     coefficientsPrimed = false;
 
-    chorusPhase = 0.0f;
-    ensemblePhaseA = 0.0f;
-    ensemblePhaseB = 0.37f;
-    dimensionPhaseA = 0.19f;
-    dimensionPhaseB = 0.63f;
-    delayPhase = 0.0f;
-    glassPhase = 0.31f;
-    reverbPhase = 0.0f;
+    chorusPhase = 0.0;
+    ensemblePhaseA = 0.0;
+    ensemblePhaseB = 0.37;
+    dimensionPhaseA = 0.19;
+    dimensionPhaseB = 0.63;
+    delayPhase = 0.0;
+    glassPhase = 0.31;
+    reverbPhase = 0.0;
 }
 
 float DovikFxEngine::getSmoothedWet (Effect effect) const noexcept
@@ -382,7 +381,7 @@ DovikFxEngine::Stereo DovikFxEngine::processChorus (Stereo feed) noexcept
     const auto a = smoothed[chorusAmount];
     const auto swing = smoothed[chorusDepth] * (2.4f + 2.8f * a) + 0.45f;
     const auto centre = 6.5f + 5.5f * a;
-    const auto dLeft = msToSamples (fastSine (chorusPhase) * swing + centre);
+    const auto dLeft = msToSamples (fastSine ((float) chorusPhase) * swing + centre);
     const auto dRight = msToSamples (fastSine (chorusPhase + 0.22f + 0.28f * a) * swing + centre);
 
     auto& lineLeft = lines[chorusLeft];
@@ -398,7 +397,7 @@ DovikFxEngine::Stereo DovikFxEngine::processChorus (Stereo feed) noexcept
     lineLeft.write (0.055f * chorusFeedback.right + (feeding ? feed.left : 0.0f));
     lineRight.write (0.055f * chorusFeedback.left + (feeding ? feed.right : 0.0f));
 
-    chorusPhase = frac (chorusPhase + (float) (smoothed[chorusRate] / sampleRate));
+    chorusPhase = advanceCycle (chorusPhase, smoothed[chorusRate] / sampleRate);
     outputPeaks[chorus] = std::max ({ outputPeaks[chorus], std::abs (out.left), std::abs (out.right) });
     return out;
 }
@@ -414,8 +413,8 @@ DovikFxEngine::Stereo DovikFxEngine::processEnsemble (Stereo feed) noexcept
 
     auto& lineLeft = lines[ensembleLeft];
     auto& lineRight = lines[ensembleRight];
-    const auto a = ensemblePhaseA;
-    const auto b = ensemblePhaseB;
+    const auto a = (float) ensemblePhaseA;
+    const auto b = (float) ensemblePhaseB;
     const auto tapA = lineLeft.read (msToSamples (fastSine (a) * m1 + 8.5f));
     const auto tapB = lineRight.read (msToSamples (fastSine (a + offset) * m1 + 9.3f));
     const auto tapC = 0.42f * lineLeft.read (msToSamples (fastSine (b + 0.31f) * m2 + 15.0f));
@@ -435,9 +434,9 @@ DovikFxEngine::Stereo DovikFxEngine::processEnsemble (Stereo feed) noexcept
     lineLeft.write (feeding ? (1.0f - c) * feed.left + c * feed.right : 0.0f);
     lineRight.write (feeding ? (1.0f - c) * feed.right + c * feed.left : 0.0f);
 
-    const auto increment = (float) (smoothed[ensembleRate] / sampleRate);
-    ensemblePhaseA = frac (a + increment);
-    ensemblePhaseB = frac (b + (0.61f + 0.22f * spread) * increment);
+    const auto increment = smoothed[ensembleRate] / sampleRate;
+    ensemblePhaseA = advanceCycle (ensemblePhaseA, increment);
+    ensemblePhaseB = advanceCycle (ensemblePhaseB, (0.61f + 0.22f * spread) * increment);
     outputPeaks[ensemble] = std::max ({ outputPeaks[ensemble], std::abs (out.left), std::abs (out.right) });
     return out;
 }
@@ -451,8 +450,8 @@ DovikFxEngine::Stereo DovikFxEngine::processDimension (Stereo feed) noexcept
 
     auto& leftFed = lines[dimensionLeftFed];
     auto& rightFed = lines[dimensionRightFed];
-    const auto a = dimensionPhaseA;
-    const auto b = dimensionPhaseB;
+    const auto a = (float) dimensionPhaseA;
+    const auto b = (float) dimensionPhaseB;
 
     // The main taps cross the channels.
     const auto t1 = rightFed.read (msToSamples (fastSine (a) * v + 7.5f * spread + 5.0f));
@@ -473,9 +472,9 @@ DovikFxEngine::Stereo DovikFxEngine::processDimension (Stereo feed) noexcept
     leftFed.write (feeding ? feed.left : 0.0f);
     rightFed.write (feeding ? feed.right : 0.0f);
 
-    const auto increment = (float) (smoothed[dimensionRate] / sampleRate);
-    dimensionPhaseA = frac (a + increment);
-    dimensionPhaseB = frac (b + 0.617f * increment);
+    const auto increment = smoothed[dimensionRate] / sampleRate;
+    dimensionPhaseA = advanceCycle (dimensionPhaseA, increment);
+    dimensionPhaseB = advanceCycle (dimensionPhaseB, 0.617f * increment);
     outputPeaks[dimension] = std::max ({ outputPeaks[dimension], std::abs (out.left), std::abs (out.right) });
     return out;
 }
@@ -498,7 +497,7 @@ void DovikFxEngine::processGlassAndGlow (Stereo feed, Stereo& y) noexcept
     glassColorLow.right += colorCoefficient * (q.right - glassColorLow.right);
     const Stereo e { q.left - glassColorLow.left, q.right - glassColorLow.right };
 
-    const auto mod = fastSine (glassPhase) * 2.8f * motion;
+    const auto mod = fastSine ((float) glassPhase) * 2.8f * motion;
     auto& lineA = lines[glassA];
     auto& lineB = lines[glassB];
     const auto tapB = lineB.read (msToSamples (42.0f * color + 18.0f + mod));
@@ -534,7 +533,7 @@ void DovikFxEngine::processGlassAndGlow (Stereo feed, Stereo& y) noexcept
     y.left = (y.left + wg * glassOut.left + wo * glowOut.left) / divisor;
     y.right = (y.right + wg * glassOut.right + wo * glowOut.right) / divisor;
 
-    glassPhase = frac (glassPhase + (float) ((0.025f + 0.24f * motion) / sampleRate));
+    glassPhase = advanceCycle (glassPhase, (0.025f + 0.24f * motion) / sampleRate);
     outputPeaks[glass] = std::max ({ outputPeaks[glass], std::abs (glassOut.left), std::abs (glassOut.right) });
     outputPeaks[glow] = std::max ({ outputPeaks[glow], std::abs (glowOut.left), std::abs (glowOut.right) });
 }
@@ -546,7 +545,7 @@ DovikFxEngine::Stereo DovikFxEngine::processDelay (Stereo y) noexcept
     const auto feedback = smoothed[delayFeedback];
     const auto w = smoothed[delayWet];
 
-    const auto mod = fastSine (delayPhase) * row[8];
+    const auto mod = fastSine ((float) delayPhase) * row[8];
     auto& line1 = lines[delayLine1];
     auto& line2 = lines[delayLine2];
     const auto tap1 = line1.read (time * sampleRate + mod * 0.001 * sampleRate);
@@ -587,7 +586,7 @@ DovikFxEngine::Stereo DovikFxEngine::processDelay (Stereo y) noexcept
     const auto side = row[10] * (tap1 - tap2) * 0.5f;
     const Stereo out { row[11] * (mid + side), row[11] * (mid - side) };
 
-    delayPhase = frac (delayPhase + (float) (row[9] / sampleRate));
+    delayPhase = advanceCycle (delayPhase, row[9] / sampleRate);
     outputPeaks[delay] = std::max ({ outputPeaks[delay], std::abs (out.left), std::abs (out.right) });
     return { y.left * (1.0f - 0.1f * w) + w * out.left, y.right * (1.0f - 0.1f * w) + w * out.right };
 }
@@ -605,7 +604,7 @@ DovikFxEngine::Stereo DovikFxEngine::processReverb (Stereo y) noexcept
     preLeft.write (switchedOn ? y.left : 0.0f);
     preRight.write (switchedOn ? y.right : 0.0f);
 
-    const auto preMod = reverbPreDelayModulated ? fastSine (reverbPhase) * row[9] : 0.0f;
+    const auto preMod = reverbPreDelayModulated ? fastSine ((float) reverbPhase) * row[9] : 0.0f;
     const auto preDelay = msToSamples (row[5] + preMod);
     const Stereo e { preLeft.read (preDelay), preRight.read (preDelay) };
 
@@ -626,7 +625,7 @@ DovikFxEngine::Stereo DovikFxEngine::processReverb (Stereo y) noexcept
     float sum = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        const auto netMod = reverbNetworkModulated ? fastSine (0.117f * (float) i + reverbPhase) * modulationDepth : 0.0f;
+        const auto netMod = reverbNetworkModulated ? fastSine (0.117f * (float) i + (float) reverbPhase) * modulationDepth : 0.0f;
         const auto length = reverbLineSeconds (reverbTypeIndex, size, i) * sampleRate + netMod;
         const auto tap = lines[(size_t) (network0 + i)].read (length);
         reverbDamping[(size_t) i] += dampCoefficient * (tap - reverbDamping[(size_t) i]);
@@ -673,7 +672,7 @@ DovikFxEngine::Stereo DovikFxEngine::processReverb (Stereo y) noexcept
         out = { outMid + outSide, outMid - outSide };
     }
 
-    reverbPhase = frac (reverbPhase + (float) (row[10] / sampleRate));
+    reverbPhase = advanceCycle (reverbPhase, row[10] / sampleRate);
     outputPeaks[reverb] = std::max ({ outputPeaks[reverb], std::abs (out.left), std::abs (out.right) });
     return { y.left * (1.0f - 0.18f * w) + w * out.left, y.right * (1.0f - 0.18f * w) + w * out.right };
 }

@@ -129,12 +129,14 @@ private:
     std::array<bool, numEffects> active {};
 
     // LFO phases, in cycles.
-    float chorusPhase = 0.0f;
-    float ensemblePhaseA = 0.0f, ensemblePhaseB = 0.37f;
-    float dimensionPhaseA = 0.19f, dimensionPhaseB = 0.63f;
-    float delayPhase = 0.0f;
-    float glassPhase = 0.31f;
-    float reverbPhase = 0.0f;
+    // LFO phases accumulate in double: at 0.01 Hz and 192 kHz a float phase
+    // cannot hold the increment and its speed would wander.
+    double chorusPhase = 0.0;
+    double ensemblePhaseA = 0.0, ensemblePhaseB = 0.37;
+    double dimensionPhaseA = 0.19, dimensionPhaseB = 0.63;
+    double delayPhase = 0.0;
+    double glassPhase = 0.31;
+    double reverbPhase = 0.0;
 
     // One-pole states.
     Stereo inputLow, inputMid, chorusFeedback, ensembleOutput, dimensionLow, dimensionBand;

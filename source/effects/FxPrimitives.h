@@ -33,6 +33,13 @@ inline float onePoleCoefficient (double cutoffHz, double sampleRate) noexcept
     return std::clamp (c, 0.000001f, 1.0f);
 }
 
+// One step of an LFO phase kept in double, wrapped to 0..1.
+inline double advanceCycle (double phase, double increment) noexcept
+{
+    phase += increment;
+    return phase - std::floor (phase);
+}
+
 inline float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;

@@ -162,8 +162,8 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
         voice.stealFadeValue[c] = stolen ? voice.lastOutput[c] : 0.0f;
 
     // Seat values from the generator, in a fixed order.
-    voice.tremoloPhase = Voice::drawUniform (random);
-    voice.motionPhase = Voice::drawUniform (random);
+    voice.tremoloPhase = (double) Voice::drawUniform (random);
+    voice.motionPhase = (double) Voice::drawUniform (random);
 
     const auto cohesion = clamp01 (record.ensembleCohesion);
     const auto cohesionScale = clampTo (1.0f + (0.72f - cohesion) * 0.2f, 0.78f, 1.08f);
@@ -178,7 +178,7 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
         const auto r3 = Voice::drawUniform (random);
         const auto seat = ((float) i - 3.5f) / 3.5f;
 
-        voice.playerPhase[i] = frac ((1.0f - spreadAmount) * 0.5f + r1 * spreadAmount);
+        voice.playerPhase[i] = (double) frac ((1.0f - spreadAmount) * 0.5f + r1 * spreadAmount);
         voice.seatDetune[i] = seat * 9.0f + (2.0f * r2 - 1.0f) * 1.7f;
         voice.seatPan[i] = clamp01 (seat * 0.43f + 0.5f);
         voice.panTarget[i] = voice.seatPan[i];

@@ -20,8 +20,8 @@ constexpr float fieldSpread[7] = { 0.1f, 0.34f, 0.6f, 0.76f, 0.88f, 0.96f, 1.0f 
 constexpr float fieldMotion[7] = { 0.0f, 0.02f, 0.06f, 0.11f, 0.22f, 0.34f, 0.48f };
 
 // ln(2e-5): every release falls from 1 to the end threshold in its time.
-constexpr float releaseLogRange = 10.8197784f;
-constexpr float envelopeEndLevel = 2.0e-5f;
+constexpr double releaseLogRange = 10.8197784;
+constexpr double envelopeEndLevel = 2.0e-5;
 
 // Time constants of the gesture, body and spectral envelopes.
 struct EnvelopeTimeScale
@@ -37,30 +37,40 @@ constexpr EnvelopeTimeScale spectralEnvelopeScale { 6.0f, 10.0f, 15.0f, 15.001f,
 constexpr float filterDriveScale[3] = { 3.0f, 6.0f, 4.2f };
 constexpr float filterResonanceScale[3] = { 1.66f, 1.92f, 1.78f };
 
-float releaseFactorFor (float seconds, float sr) noexcept
+// Times are worked out in seconds in single precision; the per-sample steps
+// and factors derived from them are kept in double (see EnvelopeCoefficients).
+double stepFor (float seconds, double sampleRate) noexcept
 {
-    return std::exp (-releaseLogRange / std::max (1.0f, seconds * sr));
+    return 1.0 / std::max (1.0, (double) seconds * sampleRate);
 }
 
-float decayStepFor (float sustainLevel, float seconds, float sr) noexcept
+double releaseFactorFor (float seconds, double sampleRate) noexcept
 {
-    return (sustainLevel < 0.99999f && seconds > 0.0f) ? (1.0f - sustainLevel) / std::max (1.0f, seconds * sr) : 0.0f;
+    return std::exp (-releaseLogRange / std::max (1.0, (double) seconds * sampleRate));
+}
+
+double decayStepFor (float sustainLevel, float seconds, double sampleRate) noexcept
+{
+    return (sustainLevel < 0.99999f && seconds > 0.0f)
+               ? (1.0 - (double) sustainLevel) / std::max (1.0, (double) seconds * sampleRate)
+               : 0.0;
 }
 
 VorlaneVoice::EnvelopeCoefficients motionEnvelopeCoefficients (float attackField, float decayField, float sustainField,
                                                                float releaseField, const EnvelopeTimeScale& scale,
-                                                               float sr) noexcept
+                                                               double sampleRate) noexcept
 {
     VorlaneVoice::EnvelopeCoefficients c;
 
     const auto a = clamp01 (attackField);
     const auto attackTime = a > 1.0e-6f ? scale.attack * a * a + 0.001f : 0.0f;
-    c.attackStep = attackTime > 0.0f ? 1.0f / std::max (1.0f, attackTime * sr) : 1.0f;
+    c.attackStep = attackTime > 0.0f ? stepFor (attackTime, sampleRate) : 1.0;
 
     const auto d = clamp01 (decayField);
     const auto decayTime = d > 1.0e-6f ? scale.decay * d * d + 0.001f : 0.0f;
-    c.sustainLevel = clamp01 (sustainField);
-    c.decayStep = decayStepFor (c.sustainLevel, decayTime, sr);
+    const auto sustainLevel = clamp01 (sustainField);
+    c.sustainLevel = sustainLevel;
+    c.decayStep = decayStepFor (sustainLevel, decayTime, sampleRate);
 
     const auto r = clampTo (releaseField, 0.0f, 1.5f);
     float releaseTime = 0.0f;
@@ -75,7 +85,7 @@ VorlaneVoice::EnvelopeCoefficients motionEnvelopeCoefficients (float attackField
         releaseTime = scale.release * r * r + 0.001f;
     }
 
-    c.releaseFactor = releaseTime > 0.0f ? releaseFactorFor (releaseTime, sr) : 0.0f;
+    c.releaseFactor = releaseTime > 0.0f ? releaseFactorFor (releaseTime, sampleRate) : 0.0;
     return c;
 }
 
@@ -111,9 +121,32 @@ float envelopeModulation (const float level, const bool active, const float dept
     return clampTo (1.0f + bipolar * depth, 0.12f, 1.88f);
 }
 
-float wrapPhase (float phase) noexcept
+// Increments are at most 0.45 cycles, so one subtraction wraps.
+double advancePhase (double phase, float increment) noexcept
 {
-    return phase >= 1.0f ? phase - std::floor (phase) : phase;
+    phase += (double) increment;
+    return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+constexpr double twoPiExact = 6.283185307179586;
+
+// The mean of sin(2π(r·u + o)) over one restart cycle, u from 0 to `cycles`,
+// is meanCos·cos(2πo) + meanSin·sin(2πo); the two weights depend on the ratio alone.
+struct RestartMeanWeights
+{
+    float meanCos, meanSin;
+};
+
+RestartMeanWeights restartMeanWeights (float ratio, double cycles) noexcept
+{
+    const auto span = twoPiExact * (double) ratio * cycles;
+    return { (float) ((1.0 - std::cos (span)) / span), (float) (std::sin (span) / span) };
+}
+
+float restartMean (RestartMeanWeights weights, float offset) noexcept
+{
+    const auto angle = twoPiExact * (double) offset;
+    return (float) ((double) weights.meanCos * std::cos (angle) + (double) weights.meanSin * std::sin (angle));
 }
 } // namespace
 
@@ -124,16 +157,16 @@ float VorlaneVoice::drawUniform (juce::Random& random) noexcept
     return std::min ((float) bits * (1.0f / 4294967296.0f), 0.9999999f);
 }
 
-bool VorlaneVoice::stepEnvelope (float& level, int& state, const EnvelopeCoefficients& c) noexcept
+bool VorlaneVoice::stepEnvelope (double& level, int& state, const EnvelopeCoefficients& c) noexcept
 {
     switch (state)
     {
         case attack:
             level += c.attackStep;
-            if (level >= 1.0f)
+            if (level >= 1.0)
             {
-                level = 1.0f;
-                state = (c.sustainLevel < 0.99999f && c.decayStep > 0.0f) ? decay : sustain;
+                level = 1.0;
+                state = (c.sustainLevel < 0.99999 && c.decayStep > 0.0) ? decay : sustain;
             }
             return false;
 
@@ -150,7 +183,7 @@ bool VorlaneVoice::stepEnvelope (float& level, int& state, const EnvelopeCoeffic
             level *= c.releaseFactor;
             if (level < envelopeEndLevel)
             {
-                level = 0.0f;
+                level = 0.0;
                 state = idle;
                 return true;
             }
@@ -184,7 +217,7 @@ void VorlaneVoice::clear() noexcept
     active = false;
     keyDown = false;
     note = -1;
-    ampEnvLevel = 0.0f;
+    ampEnvLevel = 0.0;
     ampEnvState = idle;
     gestureEnvelope.clear();
     bodyEnvelope.clear();
@@ -213,7 +246,7 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     channel = midiChannel;
     velocity = std::min (noteVelocity, 1.0f);
     startOrder = order;
-    ampEnvLevel = 0.0f;
+    ampEnvLevel = 0.0;
     ampLevel = 0.0f;
     transientGain = 1.0f;
     ampEnvState = attack;
@@ -236,6 +269,8 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     centringOffset.fill (0.0f);
     leftNormaliser.fill (1.0f);
     rightNormaliser.fill (1.0f);
+    playerCycle.fill (0.0f);
+    playerFade.fill (0.0f);
 }
 
 void VorlaneVoice::beginRelease() noexcept
@@ -275,6 +310,7 @@ void VorlaneVoice::updateForBlock (const VorlaneEngineParameters& record, double
 {
     const auto sr = (float) sampleRate;
     sampleRateValue = sr;
+    playerFadeStep = 1.0f / std::max (1.0f, 0.005f * sr);
     pitchBend = pitchBendSemitones;
 
     gestureIndex = clampTo (roundHalfEven (clamp01 (record.mainGesture) * 6.0f), 0, 6);
@@ -283,7 +319,7 @@ void VorlaneVoice::updateForBlock (const VorlaneEngineParameters& record, double
 
     updateEnsembleAndPartials (record, sr);
     updatePanLayout (record);
-    updateEnvelopes (record, sr);
+    updateEnvelopes (record, sampleRate);
     updateFilterSetup (record, sr);
 
     smoothingCoefficient = 1.0f - std::exp (-1.0f / std::max (1.0f, 0.018f * sr));
@@ -556,19 +592,20 @@ void VorlaneVoice::updatePanLayout (const VorlaneEngineParameters& r) noexcept
     }
 }
 
-void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, float sr) noexcept
+void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sampleRate) noexcept
 {
     // Amplitude envelope
     const auto bloom = clamp01 (r.gestureBloomTime);
     const auto attackTime = (r.macroAttack * r.macroAttack * 7.5f + 0.22f) * gestureAttackSeconds[gestureIndex]
                             * (0.72f + 0.62f * bloom) / 0.999f;
     const auto attackSeconds = attackTime < 0.002f ? 0.002f : std::min (attackTime, 4.0f);
-    ampCoefficients.attackStep = 1.0f / std::max (1.0f, attackSeconds * sr);
+    ampCoefficients.attackStep = stepFor (attackSeconds, sampleRate);
 
     const auto d = clamp01 (r.envAmpDecay);
     const auto decayTime = d > 1.0e-6f ? 8.0f * d * d + 0.001f : 0.0f;
-    ampCoefficients.sustainLevel = clamp01 (r.envAmpSustain);
-    ampCoefficients.decayStep = decayStepFor (ampCoefficients.sustainLevel, decayTime, sr);
+    const auto ampSustain = clamp01 (r.envAmpSustain);
+    ampCoefficients.sustainLevel = ampSustain;
+    ampCoefficients.decayStep = decayStepFor (ampSustain, decayTime, sampleRate);
 
     const auto bodySend = clamp01 (r.gestureBodySend) * 0.84f + 0.58f;
     const auto gestureDamping = clamp01 (r.gestureDamping);
@@ -586,17 +623,17 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, float sr) 
         releaseSeconds += over * over * (30.0f - releaseSeconds);
     }
 
-    ampCoefficients.releaseFactor = releaseFactorFor (releaseSeconds, sr);
+    ampCoefficients.releaseFactor = releaseFactorFor (releaseSeconds, sampleRate);
     ampCurve = clamp01 (r.envAmpCurve);
     ampCurveExponent = curveExponentFor (ampCurve);
 
     // Gesture, body and spectral envelopes and their modulation depths
     gestureEnvelope.coefficients = motionEnvelopeCoefficients (r.envGestureAttack, r.envGestureDecay, r.envGestureSustain,
-                                                               r.envGestureRelease, gestureEnvelopeScale, sr);
+                                                               r.envGestureRelease, gestureEnvelopeScale, sampleRate);
     bodyEnvelope.coefficients = motionEnvelopeCoefficients (r.envBodyAttack, r.envBodyDecay, r.envBodySustain,
-                                                            r.envBodyRelease, bodyEnvelopeScale, sr);
+                                                            r.envBodyRelease, bodyEnvelopeScale, sampleRate);
     spectralEnvelope.coefficients = motionEnvelopeCoefficients (r.envSpectralAttack, r.envSpectralDecay, r.envSpectralSustain,
-                                                                r.envSpectralRelease, spectralEnvelopeScale, sr);
+                                                                r.envSpectralRelease, spectralEnvelopeScale, sampleRate);
 
     auto modulatorFor = [this] (float amountField, float velocityField)
     {
@@ -618,10 +655,11 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, float sr) 
     const auto filterDecay = clampTo (r.filterEnvDecay, 0.001f, 20.0f);
     const auto filterRelease = clampTo (r.filterEnvRelease, 0.001f, 45.0f);
     auto& fc = filterEnvelope.coefficients;
-    fc.sustainLevel = clamp01 (r.filterEnvSustain);
-    fc.attackStep = 1.0f / std::max (1.0f, filterAttack * sr);
-    fc.decayStep = fc.sustainLevel < 0.99999f ? (1.0f - fc.sustainLevel) / std::max (1.0f, filterDecay * sr) : 0.0f;
-    fc.releaseFactor = releaseFactorFor (filterRelease, sr);
+    const auto filterSustain = clamp01 (r.filterEnvSustain);
+    fc.sustainLevel = filterSustain;
+    fc.attackStep = stepFor (filterAttack, sampleRate);
+    fc.decayStep = filterSustain < 0.99999f ? (1.0 - (double) filterSustain) / std::max (1.0, (double) filterDecay * sampleRate) : 0.0;
+    fc.releaseFactor = releaseFactorFor (filterRelease, sampleRate);
     filterEnvelopeCurve = clamp01 (r.filterEnvCurve);
     filterEnvelopeCurveExponent = curveExponentFor (filterEnvelopeCurve);
 }
@@ -692,19 +730,21 @@ bool VorlaneVoice::advanceAmplitudeEnvelope() noexcept
 
 void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, float& outLeft, float& outRight) noexcept
 {
-    ampLevel = shapeByCurve (ampEnvLevel, ampCurve, ampCurveExponent);
+    // The envelopes run in double; the sound reads their levels in float.
+    const auto envelopeLevel = (float) ampEnvLevel;
+    ampLevel = shapeByCurve (envelopeLevel, ampCurve, ampCurveExponent);
 
     stepEnvelope (gestureEnvelope.level, gestureEnvelope.state, gestureEnvelope.coefficients);
     stepEnvelope (bodyEnvelope.level, bodyEnvelope.state, bodyEnvelope.coefficients);
     stepEnvelope (spectralEnvelope.level, spectralEnvelope.state, spectralEnvelope.coefficients);
     stepEnvelope (filterEnvelope.level, filterEnvelope.state, filterEnvelope.coefficients);
-    const auto filterEnvelopeOutput = shapeByCurve (clamp01 (filterEnvelope.level), filterEnvelopeCurve,
+    const auto filterEnvelopeOutput = shapeByCurve (clamp01 ((float) filterEnvelope.level), filterEnvelopeCurve,
                                                     filterEnvelopeCurveExponent);
 
     // Envelope modulators
-    const auto gestureMod = envelopeModulation (gestureEnvelope.level, gestureModulator.active, gestureModulator.depth);
-    const auto bodyMod = envelopeModulation (bodyEnvelope.level, bodyModulator.active, bodyModulator.depth) - 1.0f;
-    const auto spectralMod = envelopeModulation (spectralEnvelope.level, spectralModulator.active, spectralModulator.depth) - 1.0f;
+    const auto gestureMod = envelopeModulation ((float) gestureEnvelope.level, gestureModulator.active, gestureModulator.depth);
+    const auto bodyMod = envelopeModulation ((float) bodyEnvelope.level, bodyModulator.active, bodyModulator.depth) - 1.0f;
+    const auto spectralMod = envelopeModulation ((float) spectralEnvelope.level, spectralModulator.active, spectralModulator.depth) - 1.0f;
     const auto pG = 1.0f + 0.58f * (gestureMod - 1.0f);
     const auto bA = 1.0f + 0.72f * bodyMod;
     const auto bB = 1.0f + 0.92f * bodyMod;
@@ -724,34 +764,53 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
     smoothed.thirdPartial += (smoothedTarget.thirdPartial - smoothed.thirdPartial) * k;
     smoothed.toneCoefficient += (smoothedTarget.toneCoefficient - smoothed.toneCoefficient) * k;
 
-    tremoloPhase = wrapPhase (tremoloPhase + tremoloIncrement);
-    motionPhase = wrapPhase (motionPhase + motionIncrement);
-    const auto m = motionPhase;
+    tremoloPhase = advancePhase (tremoloPhase, tremoloIncrement);
+    motionPhase = advancePhase (motionPhase, motionIncrement);
+    const auto m = (float) motionPhase;
 
     // Tremolo: a sine that becomes a rounded square as the pulse shape leaves 0.5.
     float tremolo = 0.0f;
     if (tremoloDepth > 0.0f)
     {
-        const auto s = sine.lookup (tremoloPhase);
+        const auto s = sine.lookup ((float) tremoloPhase);
         const auto shaped = tanhFast (pulseDrive * s) * pulseNormaliser;
         tremolo = (0.5f - 0.5f * (s + (shaped - s) * pulseBlend)) * tremoloDepth;
     }
 
-    const auto swell = sine.lookup (clamp01 (ampEnvLevel) * 0.5f) * swellDepth * 0.35f;
+    const auto swell = sine.lookup (clamp01 (envelopeLevel) * 0.5f) * swellDepth * 0.35f;
 
     // Releasing voices thin out to 4, 2 and 1 players as they fade.
     auto n = playerCount;
     if (ampEnvState == release)
     {
-        if (ampEnvLevel < 0.01f)
+        if (envelopeLevel < 0.01f)
             n = 1;
-        else if (ampEnvLevel < 0.04f)
+        else if (envelopeLevel < 0.04f)
             n = std::min (n, 2);
-        else if (ampEnvLevel < 0.14f)
+        else if (envelopeLevel < 0.14f)
             n = std::min (n, 4);
     }
 
     soundingPlayers = n;
+
+    // Players beyond n fade out over 5 ms rather than stop mid-cycle; the
+    // last one still fading bounds the loops below.
+    auto rendered = n;
+    for (int i = 0; i < maxPlayers; ++i)
+    {
+        auto& fade = playerFade[(size_t) i];
+
+        if (i < n)
+        {
+            fade = 1.0f;
+        }
+        else if (fade > 0.0f)
+        {
+            fade = std::max (0.0f, fade - playerFadeStep);
+            if (fade > 0.0f)
+                rendered = i + 1;
+        }
+    }
 
     const auto materialEnergy = smoothed.wood * smoothed.wood + smoothed.glass * smoothed.glass
                                 + smoothed.metal * smoothed.metal + smoothed.crystal * smoothed.crystal;
@@ -762,11 +821,12 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
 
     if (motionDepth > 1.0e-6f)
     {
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < rendered; ++i)
             panMotion[i] = sine.lookup (m + 0.127f * (float) i) * motionDepth;
+
+        // The centre of the sounding ensemble stays put.
+        for (int i = 0; i < n; ++i)
             panMotionMean += panMotion[i];
-        }
 
         panMotionMean /= (float) std::max (n, 1);
     }
@@ -777,19 +837,25 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
     float sumLeft = 0.0f, sumRight = 0.0f;
     const auto offset = centringOffset[(size_t) n];
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < rendered; ++i)
     {
         const auto index = (size_t) i;
+        const auto fade = playerFade[index];
+
+        if (fade <= 0.0f)
+            continue;  // dropped earlier: it keeps its phase
+
+        advancePlayerPhase (i);
         const auto y = renderPlayer (i, sine, m, gains, gestureMod);
 
         // Players with a large hash A come in later during the attack.
         const auto threshold = 0.66f * timingVariation * std::max (0.0f, hashA[index]);
-        const auto onset = ampEnvLevel > 1.0e-5f
-                               ? clamp01 ((ampEnvLevel - threshold) / std::max (0.05f, 1.0f - threshold)) / ampEnvLevel
+        const auto onset = envelopeLevel > 1.0e-5f
+                               ? clamp01 ((envelopeLevel - threshold) / std::max (0.05f, 1.0f - threshold)) / envelopeLevel
                                : 0.0f;
 
         const auto p = clamp01 (panTarget[index] + offset + panMotion[i] - panMotionMean);
-        const auto level = y * onset * seatLevel[index] * partials[index].weight;
+        const auto level = y * onset * seatLevel[index] * partials[index].weight * fade;
         sumLeft += level * sine.lookup ((1.0f - p) * 0.25f);
         sumRight += level * sine.lookup (p * 0.25f);
     }
@@ -804,8 +870,8 @@ void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, fl
         noiseFast += (white - noiseFast) * noiseFastCoefficient;
         noiseSlow += (white - noiseSlow) * noiseSlowCoefficient;
         const auto band = noiseFast - noiseSlow;
-        const auto noise = bowNoiseScale * band * (0.28f + 0.72f * ampEnvLevel) * gestureMod
-                           + breathNoiseScale * band * (0.045f + 0.105f * smoothed.edge) * (0.25f + 0.75f * ampEnvLevel) * sc;
+        const auto noise = bowNoiseScale * band * (0.28f + 0.72f * envelopeLevel) * gestureMod
+                           + breathNoiseScale * band * (0.045f + 0.105f * smoothed.edge) * (0.25f + 0.75f * envelopeLevel) * sc;
         sumLeft += noise;
         sumRight += noise;
     }
@@ -842,15 +908,25 @@ void VorlaneVoice::buildPartialBanks() noexcept
         auto& bank = banks[index];
         bank.numRows = 0;
 
-        auto add = [&bank] (int gain, float ratio, float offset, float motionOffset, float scale)
+        // Each row restarts with the fundamental's cycle (the rows below the
+        // fundamental with every second cycle) and is centred on its mean over
+        // that restart cycle.
+        auto add = [&bank] (int gain, float ratio, float offset, float motionOffset, float scale, bool twoCycles = false)
         {
             const auto k = bank.numRows++;
+            const auto weights = restartMeanWeights (ratio, twoCycles ? 2.0 : 1.0);
             bank.ratio[k] = ratio;
             bank.offset[k] = offset;
             bank.motionOffset[k] = motionOffset;
             bank.scale[k] = scale;
             bank.gain[k] = gain;
+            bank.twoCycles[k] = twoCycles;
+            bank.meanCos[k] = weights.meanCos;
+            bank.meanSin[k] = weights.meanSin;
+            bank.fixedMean[k] = restartMean (weights, offset);
         };
+
+        bank.transientMean = restartMean (restartMeanWeights (5.0f, 1.0), 0.17f * fi);
 
         // Fades a material partial out as it approaches 0.48 of the sample rate.
         auto antiAlias = [increment] (float ratio) { return clamp01 ((0.48f - ratio * increment) / 0.1f); };
@@ -860,13 +936,13 @@ void VorlaneVoice::buildPartialBanks() noexcept
         add (thirdRow, p.thirdRatio, 0.0f, 0.0f, 2.0f - p.toneVariation);
 
         if (subOctaveGain > 1.0e-6f)
-            add (subOctaveRow, 0.5f, 0.0f, 0.0f, 1.0f);
+            add (subOctaveRow, 0.5f, 0.0f, 0.0f, 1.0f, true);
 
         if (upperOctaveGain > 1.0e-6f)
             add (upperOctaveRow, 2.0f, 0.13f * fi, 0.0f, 1.0f);
 
         if (cavityGain > 1.0e-6f)
-            add (cavityRow, 0.5f + 0.006f * inh, 0.031f * fi, 0.0f, 1.0f);
+            add (cavityRow, 0.5f + 0.006f * inh, 0.031f * fi, 0.0f, 1.0f, true);
 
         if (smoothedRowOn (smoothed.wood, smoothedTarget.wood))
             add (woodRow, 1.5f + 0.018f * inh, 0.0f, 0.08f, antiAlias (1.5f));
@@ -939,15 +1015,28 @@ void VorlaneVoice::computePartialGains (float* gains, float gestureMod, float bA
                           : 0.0f;
 }
 
+void VorlaneVoice::advancePlayerPhase (int i) noexcept
+{
+    const auto index = (size_t) i;
+    auto phase = playerPhase[index] + (double) phaseIncrement[index];
+
+    if (phase >= 1.0)
+    {
+        phase -= 1.0;
+        playerCycle[index] = 1.0f - playerCycle[index];
+    }
+
+    playerPhase[index] = phase;
+}
+
 float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const float* gains, float gestureMod) noexcept
 {
     const auto index = (size_t) i;
-    const auto phi = wrapPhase (playerPhase[index] + phaseIncrement[index]);
-    playerPhase[index] = phi;
+    const auto phi = (float) playerPhase[index];
+    const auto phiOverTwoCycles = (float) (playerPhase[index] + (double) playerCycle[index]);
 
-    // Every partial restarts with the player's fundamental cycle. The table
-    // positions of all rows come first, in one loop the compiler vectorises;
-    // the table reads and the sum follow.
+    // The table positions of all rows come first, in one loop the compiler
+    // vectorises; the table reads and the sum follow.
     const auto& bank = banks[index];
     const auto numRows = bank.numRows;
     alignas (16) int tableIndex[maxPartialRows];
@@ -955,7 +1044,8 @@ float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const f
 
     for (int k = 0; k < numRows; ++k)
     {
-        const auto position = SineTable::wrap (bank.ratio[k] * phi + bank.offset[k] + bank.motionOffset[k] * m)
+        const auto u = bank.twoCycles[k] ? phiOverTwoCycles : phi;
+        const auto position = SineTable::wrap (bank.ratio[k] * u + bank.offset[k] + bank.motionOffset[k] * m)
                               * (float) SineTable::size;
         const auto whole = std::min ((int) position, SineTable::size - 1);
         tableIndex[k] = whole;
@@ -964,13 +1054,23 @@ float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const f
 
     float y = 0.0f;
     for (int k = 0; k < numRows; ++k)
-        y += sine.interpolate (tableIndex[k], tableFraction[k]) * (bank.scale[k] * gains[bank.gain[k]]);
+    {
+        // A row whose offset follows the motion phase has a moving mean.
+        auto mean = bank.fixedMean[k];
+        if (bank.motionOffset[k] != 0.0f)
+        {
+            const auto o = bank.offset[k] + bank.motionOffset[k] * m;
+            mean = bank.meanCos[k] * sine.lookup (o + 0.25f) + bank.meanSin[k] * sine.lookup (o);
+        }
+
+        y += (sine.interpolate (tableIndex[k], tableFraction[k]) - mean) * (bank.scale[k] * gains[bank.gain[k]]);
+    }
 
     if (driveGain > 0.0f)
         y = tanhFast (driveGain * y) * driveNormaliser;
 
     if (transientGain > 1.0e-4f)
-        y += sine.lookup (5.0f * phi + 0.17f * (float) i) * transientGain * transientScale * gestureMod;
+        y += (sine.lookup (5.0f * phi + 0.17f * (float) i) - bank.transientMean) * transientGain * transientScale * gestureMod;
 
     return y;
 }
@@ -1000,7 +1100,7 @@ void VorlaneVoice::processFilters (float& left, float& right, const SineTable& s
 
     const auto fe = clamp01 (filterEnvelopeOutput * filterEnvelopeVelocityScale);
     const auto noteOffset = (float) (note - 60);
-    const auto sharedOffset = filterStaticOffset + filterMotion * 8.0f * sine.lookup (0.37f * motionPhase + 0.13f);
+    const auto sharedOffset = filterStaticOffset + filterMotion * 8.0f * sine.lookup (0.37f * (float) motionPhase + 0.13f);
     const auto pitch1 = filterEnvAmount[0] * fe * 48.0f + filterKeyTrack[0] * noteOffset + sharedOffset;
     const auto pitch2 = filterEnvAmount[1] * fe * 48.0f + filterKeyTrack[1] * noteOffset + sharedOffset;
 

@@ -31,23 +31,25 @@ public:
         release = 4
     };
 
+    // In double precision: a 45 s release at 192 kHz multiplies the level by
+    // 1 − 1.25e-6 per sample, which a float cannot hold without drifting.
     struct EnvelopeCoefficients
     {
-        float attackStep = 1.0f;
-        float decayStep = 0.0f;
-        float sustainLevel = 1.0f;
-        float releaseFactor = 0.0f;
+        double attackStep = 1.0;
+        double decayStep = 0.0;
+        double sustainLevel = 1.0;
+        double releaseFactor = 0.0;
     };
 
     // The state machine shared by all five envelopes of a voice.
     struct Envelope
     {
-        float level = 0.0f;
+        double level = 0.0;
         int state = idle;
         EnvelopeCoefficients coefficients;
 
-        void start() noexcept { level = 0.0f; state = attack; }
-        void clear() noexcept { level = 0.0f; state = idle; }
+        void start() noexcept { level = 0.0; state = attack; }
+        void clear() noexcept { level = 0.0; state = idle; }
         void beginRelease() noexcept
         {
             if (state != idle)
@@ -56,7 +58,7 @@ public:
     };
 
     // Advances one envelope step; returns true when this step ended a release.
-    static bool stepEnvelope (float& level, int& state, const EnvelopeCoefficients& c) noexcept;
+    static bool stepEnvelope (double& level, int& state, const EnvelopeCoefficients& c) noexcept;
 
     // Integrator states of one trapezoidal state-variable filter stage.
     struct StateVariableFilter
@@ -111,7 +113,7 @@ public:
     int channel = 1;
     uint64_t startOrder = 0;
     float velocity = 0.0f;
-    float ampEnvLevel = 0.0f;
+    double ampEnvLevel = 0.0;
     float ampLevel = 0.0f;
     float transientGain = 0.0f;
     Envelope gestureEnvelope;
@@ -123,13 +125,20 @@ public:
     float lastOutput[2] {};
     float stealFadeValue[2] {};
     int stealFadeCount = 0;
-    float tremoloPhase = 0.0f;
-    float motionPhase = 0.0f;
+    // Phases accumulate in double, so that slow rates keep their speed at high sample rates.
+    double tremoloPhase = 0.0;
+    double motionPhase = 0.0;
     int ampEnvState = idle;
 
     // Per-player values: seat values and hashes fixed at note-on, phase
     // increments and pan targets recomputed every block.
-    std::array<float, maxPlayers> playerPhase {};
+    std::array<double, maxPlayers> playerPhase {};
+    // Toggles at every wrap of the player's phase: the rows below the
+    // fundamental restart every second cycle.
+    std::array<float, maxPlayers> playerCycle {};
+    // 1 while the player sounds; when a release thins the voice out, a dropped
+    // player fades to 0 instead of stopping at once.
+    std::array<float, maxPlayers> playerFade {};
     std::array<float, maxPlayers> seatDetune {};
     std::array<float, maxPlayers> seatPan {};
     std::array<float, maxPlayers> seatLevel {};
@@ -235,7 +244,7 @@ private:
 
     void updateEnsembleAndPartials (const VorlaneEngineParameters& record, float sr) noexcept;
     void updatePanLayout (const VorlaneEngineParameters& record) noexcept;
-    void updateEnvelopes (const VorlaneEngineParameters& record, float sr) noexcept;
+    void updateEnvelopes (const VorlaneEngineParameters& record, double sampleRate) noexcept;
     void updateFilterSetup (const VorlaneEngineParameters& record, float sr) noexcept;
     void clearFilterStates() noexcept;
 
@@ -251,7 +260,11 @@ private:
     static constexpr int maxPartialRows = 18;
 
     // A player's active rows for the block: each adds
-    // sinT(ratio·φ + offset + motionOffset·m) · scale · gain of its row.
+    // (sinT(ratio·u + o) − mean) · scale · gain of its row, with o = offset +
+    // motionOffset·m and u the player's phase, or for the rows below the
+    // fundamental its phase over two cycles. The mean over one restart cycle,
+    // meanCos·cos(2πo) + meanSin·sin(2πo), keeps the row free of DC; it is
+    // worked out once for a fixed offset and every sample for a moving one.
     struct PartialBank
     {
         int numRows = 0;
@@ -259,13 +272,19 @@ private:
         float offset[maxPartialRows] {};
         float motionOffset[maxPartialRows] {};
         float scale[maxPartialRows] {};
+        float meanCos[maxPartialRows] {};
+        float meanSin[maxPartialRows] {};
+        float fixedMean[maxPartialRows] {};
+        bool twoCycles[maxPartialRows] {};
         int gain[maxPartialRows] {};
+        float transientMean = 0.0f;
     };
 
     void buildPartialBanks() noexcept;
     void computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
                               float layerNormaliser) const noexcept;
     float renderPlayer (int player, const SineTable& sine, float m, const float* gains, float gestureMod) noexcept;
+    void advancePlayerPhase (int player) noexcept;
     void processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput) noexcept;
 
     // Values derived once per block for the per-sample loop.
@@ -273,6 +292,7 @@ private:
     std::array<PartialBank, maxPlayers> banks {};
     EnvelopeModulator gestureModulator, bodyModulator, spectralModulator;
     float sampleRateValue = 44100.0f;
+    float playerFadeStep = 1.0f;
     float ampCurveExponent = 1.0f;
     float filterEnvelopeCurve = 0.5f;
     float filterEnvelopeCurveExponent = 1.0f;

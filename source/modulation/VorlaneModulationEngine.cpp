@@ -136,10 +136,10 @@ void VorlaneModulationEngine::setUpBlock (const VorlaneModulationParameters& set
         }
 
         b.sustain = vorlane::clamp01 (s.sustain);
-        b.attackIncrement = (float) (1.0 / std::max (sampleRate * vorlane::clampTo (s.attack, 0.001f, 30.0f), 1.0));
-        b.decayDecrement = (float) ((1.0 - b.sustain) / std::max (sampleRate * vorlane::clampTo (s.decay, 0.001f, 30.0f), 1.0));
+        b.attackIncrement = 1.0 / std::max (sampleRate * vorlane::clampTo (s.attack, 0.001f, 30.0f), 1.0);
+        b.decayDecrement = (1.0 - b.sustain) / std::max (sampleRate * vorlane::clampTo (s.decay, 0.001f, 30.0f), 1.0);
         // The level falls by a factor of 100000 over the release time.
-        b.releaseMultiplier = std::pow (0.00001f, (float) (1.0 / (vorlane::clampTo (s.release, 0.001f, 45.0f) * sampleRate)));
+        b.releaseMultiplier = std::pow (0.00001, 1.0 / ((double) vorlane::clampTo (s.release, 0.001f, 45.0f) * sampleRate));
         b.curve = vorlane::clamp01 (s.curve);
         b.velocityAmount = vorlane::clamp01 (s.velocity);
     }
@@ -186,7 +186,7 @@ void VorlaneModulationEngine::releaseEnvelopes() noexcept
         auto& envelope = envelopes[i];
         if (envelopeBlock[i].active && envelope.stage != idle)
         {
-            envelope.releaseStartLevel = std::max (envelope.level, envelopeFloor);
+            envelope.releaseStartLevel = std::max (envelope.level, (double) envelopeFloor);
             envelope.stage = release;
         }
     }
@@ -217,7 +217,7 @@ void VorlaneModulationEngine::handleEvent (const uint8_t* data, int numBytes) no
                 continue;
 
             envelopes[i].velocity = velocity;
-            envelopes[i].releaseStartLevel = 0.0f;
+            envelopes[i].releaseStartLevel = 0.0;
             envelopes[i].stage = attack;
         }
     }
@@ -259,7 +259,7 @@ void VorlaneModulationEngine::handleEvent (const uint8_t* data, int numBytes) no
                     {
                         if (envelopeBlock[i].active && envelopes[i].stage != idle)
                         {
-                            envelopes[i].releaseStartLevel = std::max (envelopes[i].level, envelopeFloor);
+                            envelopes[i].releaseStartLevel = std::max (envelopes[i].level, (double) envelopeFloor);
                             envelopes[i].stage = release;
                         }
                     }
@@ -349,9 +349,9 @@ void VorlaneModulationEngine::runSamples (int numSamples) noexcept
             {
                 case attack:
                     envelope.level += b.attackIncrement;
-                    if (envelope.level >= 1.0f)
+                    if (envelope.level >= 1.0)
                     {
-                        envelope.level = 1.0f;
+                        envelope.level = 1.0;
                         envelope.stage = b.sustain < 0.99999f ? decay : sustain;
                     }
                     break;
@@ -373,7 +373,7 @@ void VorlaneModulationEngine::runSamples (int numSamples) noexcept
                     envelope.level *= b.releaseMultiplier;
                     if (envelope.level < envelopeFloor)
                     {
-                        envelope.level = 0.0f;
+                        envelope.level = 0.0;
                         envelope.stage = idle;
                     }
                     break;
@@ -403,16 +403,16 @@ void VorlaneModulationEngine::publishEnvelopes() noexcept
         if (envelope.stage != idle)
         {
             const auto exponent = std::exp2 (1.0f - 2.0f * b.curve);
-            value = vorlane::clamp01 (velocityScale * std::pow (vorlane::clamp01 (envelope.level), exponent));
+            value = vorlane::clamp01 (velocityScale * std::pow (vorlane::clamp01 ((float) envelope.level), exponent));
         }
 
         float progress = 0.0f;
         switch (envelope.stage)
         {
-            case attack: progress = envelope.level; break;
-            case decay: progress = (1.0f - envelope.level) / std::max (1.0f - b.sustain, envelopeFloor); break;
+            case attack: progress = (float) envelope.level; break;
+            case decay: progress = (1.0f - (float) envelope.level) / std::max (1.0f - b.sustain, envelopeFloor); break;
             case sustain: progress = 0.5f; break;
-            case release: progress = 1.0f - envelope.level / std::max (envelope.releaseStartLevel, envelopeFloor); break;
+            case release: progress = (float) (1.0 - envelope.level / std::max (envelope.releaseStartLevel, (double) envelopeFloor)); break;
             default: break;
         }
 

@@ -72,11 +72,13 @@ private:
         uint32_t generator = 1;
     };
 
+    // Levels and steps in double: a 30 s attack at 192 kHz adds 1.7e-7 per
+    // sample, below what a float near 1 can hold.
     struct MotionEnvelopeState
     {
-        float level = 0.0f;
+        double level = 0.0;
         float velocity = 1.0f;
-        float releaseStartLevel = 0.0f;
+        double releaseStartLevel = 0.0;
         int stage = idle;
     };
 
@@ -99,7 +101,8 @@ private:
     struct EnvelopeBlock
     {
         bool active = false;
-        float sustain = 0.0f, attackIncrement = 0.0f, decayDecrement = 0.0f, releaseMultiplier = 0.0f;
+        float sustain = 0.0f;
+        double attackIncrement = 0.0, decayDecrement = 0.0, releaseMultiplier = 0.0;
         float curve = 0.5f, velocityAmount = 0.0f;
     };
 
