@@ -271,6 +271,7 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     rightNormaliser.fill (1.0f);
     playerCycle.fill (0.0f);
     playerFade.fill (0.0f);
+    driveCentring.fill ({});
 }
 
 void VorlaneVoice::beginRelease() noexcept
@@ -701,6 +702,7 @@ void VorlaneVoice::updateFilterSetup (const VorlaneEngineParameters& r, float sr
     filterEnvelopeVelocityScale = clampTo (1.0f + 1.3f * envelopeVelocity * (velocity - 0.5f), 0.35f, 1.65f);
     filterCutoffLimit = 0.42f * sr;
     lowFocusCoefficient = 1.0f - std::exp (-twoPi * 240.0f / sr);
+    driveDcCoefficient = 1.0f - std::exp (-twoPi * 3.0f / sr);
     airDampingCoefficient = 1.0f - std::exp (-twoPi * (18000.0f * std::pow (0.22f, airDamping)) / sr);
 
     // A new routing, model, mode or slope restarts the filters from silence
@@ -1024,6 +1026,9 @@ void VorlaneVoice::advancePlayerPhase (int i) noexcept
     {
         phase -= 1.0;
         playerCycle[index] = 1.0f - playerCycle[index];
+
+        if (playerCycle[index] == 0.0f)
+            driveCentring[index].periodEnded = true;
     }
 
     playerPhase[index] = phase;
@@ -1066,8 +1071,37 @@ float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const f
         y += (sine.interpolate (tableIndex[k], tableFraction[k]) - mean) * (bank.scale[k] * gains[bank.gain[k]]);
     }
 
+    auto& centring = driveCentring[index];
+
     if (driveGain > 0.0f)
+    {
         y = tanhFast (driveGain * y) * driveNormaliser;
+
+        if (centring.periodEnded && centring.count > 0)
+        {
+            const auto mean = (float) (centring.sum / centring.count);
+            centring.step = (mean - centring.offset) / (float) centring.count;
+            centring.stepsLeft = centring.count;
+            centring.sum = 0.0;
+            centring.count = 0;
+        }
+
+        if (centring.stepsLeft > 0)
+        {
+            centring.offset += centring.step;
+            --centring.stepsLeft;
+        }
+
+        centring.sum += y;
+        ++centring.count;
+        y -= centring.offset;
+    }
+    else
+    {
+        centring = {};
+    }
+
+    centring.periodEnded = false;
 
     if (transientGain > 1.0e-4f)
         y += (sine.lookup (5.0f * phi + 0.17f * (float) i) - bank.transientMean) * transientGain * transientScale * gestureMod;
@@ -1175,9 +1209,15 @@ float VorlaneVoice::processFilterStage (float input, StateVariableFilter& firstS
     const auto driveGainValue = 1.0f + filterDriveScale[m] * clamp01 (drive);
     const auto k = clampTo (2.0f - filterResonanceScale[m] * clamp01 (resonance), 0.08f, 2.0f);
 
+    // The drive saturates an uneven signal into DC; what it adds below a
+    // few hertz is measured and taken out again, and nothing else is touched.
     auto x = input;
     if (driveGainValue > 1.0001f)
-        x = tanhFast (driveGainValue * x) / tanhFast (driveGainValue);
+    {
+        const auto driven = tanhFast (driveGainValue * x) / tanhFast (driveGainValue);
+        firstStage.driveDc += (driven - x - firstStage.driveDc) * driveDcCoefficient;
+        x = driven - firstStage.driveDc;
+    }
 
     const auto a1 = 1.0f / (1.0f + g * (g + k));
     const auto a2 = g * a1;

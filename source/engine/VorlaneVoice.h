@@ -65,6 +65,7 @@ public:
     {
         float s1 = 0.0f;
         float s2 = 0.0f;
+        float driveDc = 0.0f;  // the DC the input drive has added (first stage only)
     };
 
     VorlaneVoice() noexcept;
@@ -139,6 +140,21 @@ public:
     // 1 while the player sounds; when a release thins the voice out, a dropped
     // player fades to 0 instead of stopping at once.
     std::array<float, maxPlayers> playerFade {};
+
+    // The drive's saturation turns an uneven waveform into DC. Each player
+    // measures the mean of its driven signal over every restart period (two
+    // fundamental cycles) and removes it, gliding to each new measurement
+    // over the following period, so that the waveform itself is untouched.
+    struct DriveCentring
+    {
+        double sum = 0.0;
+        int count = 0;
+        float offset = 0.0f;
+        float step = 0.0f;
+        int stepsLeft = 0;
+        bool periodEnded = false;
+    };
+    std::array<DriveCentring, maxPlayers> driveCentring {};
     std::array<float, maxPlayers> seatDetune {};
     std::array<float, maxPlayers> seatPan {};
     std::array<float, maxPlayers> seatLevel {};
@@ -338,5 +354,6 @@ private:
     float filterStereo = 0.0f;
     float filterLowFocus = 0.0f;
     float lowFocusCoefficient = 0.0f;
+    float driveDcCoefficient = 0.0f;
     float airDampingCoefficient = 0.0f;
 };

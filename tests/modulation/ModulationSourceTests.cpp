@@ -262,3 +262,38 @@ TEST_F (ModulationEngineTest, AnEmptyBlockChangesNothing)
     EXPECT_EQ (out().lfoValues[0], before);
     EXPECT_EQ (engine.getHeldNoteCount(), 0);
 }
+
+TEST (ModulationEngineTimes, LongMotionEnvelopeTimesHoldAt192kHz)
+{
+    constexpr double highRate = 192000.0;
+    VorlaneModulationEngine engine;
+    engine.prepare (highRate);
+    auto settings = quietSettings();
+    auto& envelope = settings.motionEnvelopes[0];
+    envelope.enabled = true;
+    envelope.attack = 30.0f;
+    envelope.decay = 1.0f;
+    envelope.sustain = 1.0f;
+    envelope.release = 45.0f;
+    envelope.velocity = 0.0f;
+
+    // The attack reaches the top in 30 s.
+    long samples = 0;
+    engine.processBlock (1, settings, midiOf ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }));
+    while (engine.getOutputs().envelopeStages[0] == VorlaneModulationEngine::attack)
+    {
+        engine.processBlock (256, settings, {});
+        samples += 256;
+    }
+    EXPECT_NEAR ((double) samples / highRate, 30.0, 0.015);
+
+    // The release falls by a factor of 100000 in 45 s: from 1 to the end level 1e-5.
+    samples = 0;
+    engine.processBlock (1, settings, midiOf ({ juce::MidiMessage::noteOff (1, 60) }));
+    while (engine.getOutputs().envelopeStages[0] == VorlaneModulationEngine::release)
+    {
+        engine.processBlock (256, settings, {});
+        samples += 256;
+    }
+    EXPECT_NEAR ((double) samples / highRate, 45.0, 0.0225);
+}
