@@ -7,7 +7,8 @@ namespace
 {
 constexpr float pi = 3.14159265f;
 constexpr float twoPi = 6.28318531f;
-constexpr float releaseEndExponent = 10.8197784f; // −ln (2e-5): a release falls from 1 to its end level in R seconds
+constexpr double releaseEndExponent = 10.8197784; // −ln (2e-5): a release falls from 1 to its end level in R seconds
+constexpr double twoPiDouble = 6.283185307179586;
 
 constexpr int corePlayers[7] = { 1, 3, 5, 8, 6, 5, 7 };
 constexpr int performanceCaps[4] = { 8, 6, 4, 2 };
@@ -37,20 +38,36 @@ float shapeByCurve (float level, float curve)
     return std::pow (clamp01 (level), std::exp2 ((0.5f - curve) * 2.0f));
 }
 
+// The envelopes keep their levels and steps in double precision: times are
+// worked out in float, their conversion to per-sample steps uses the double
+// sample rate, so that long envelopes do not drift with the rate.
+double attackStepFor (float seconds, double rate) { return 1.0 / std::max (1.0, (double) seconds * rate); }
+
+double decayStepFor (float sustain, float seconds, double rate)
+{
+    return (sustain < 0.99999f && seconds > 0.0f) ? (1.0 - (double) sustain) / std::max (1.0, (double) seconds * rate)
+                                                  : 0.0;
+}
+
+double releaseFactorFor (float seconds, double rate)
+{
+    return std::exp (-releaseEndExponent / std::max (1.0, (double) seconds * rate));
+}
+
 // One motion envelope (gesture, body or spectral) from its record fields.
 void setMotionEnvelope (float attackField, float decayField, float sustainField, float releaseField, float kA,
-                        float kD, float kR, float base, float span, float sr, float& attackStep, float& decayStep,
-                        float& sustainLevel, float& releaseFactor)
+                        float kD, float kR, float base, float span, double rate, double& attackStep,
+                        double& decayStep, double& sustainLevel, double& releaseFactor)
 {
     const auto a = clamp01 (attackField);
     const auto attackTime = a > 1.0e-6f ? kA * square (a) + 0.001f : 0.0f;
-    attackStep = attackTime > 0.0f ? 1.0f / std::max (1.0f, attackTime * sr) : 1.0f;
+    attackStep = attackTime > 0.0f ? attackStepFor (attackTime, rate) : 1.0;
 
     const auto d = clamp01 (decayField);
     const auto decayTime = d > 1.0e-6f ? kD * square (d) + 0.001f : 0.0f;
-    sustainLevel = clamp01 (sustainField);
-    decayStep = (sustainLevel < 0.99999f && decayTime > 0.0f) ? (1.0f - sustainLevel) / std::max (1.0f, decayTime * sr)
-                                                                 : 0.0f;
+    const auto sustain = clamp01 (sustainField);
+    sustainLevel = (double) sustain;
+    decayStep = decayStepFor (sustain, decayTime, rate);
 
     const auto r = clampTo (releaseField, 0.0f, 1.5f);
     float releaseTime = 0.0f;
@@ -60,7 +77,7 @@ void setMotionEnvelope (float attackField, float decayField, float sustainField,
         releaseTime = kR * square (r) + 0.001f;
     else
         releaseTime = base + span * square (2.0f * (r - 1.0f));
-    releaseFactor = releaseTime > 0.0f ? std::exp (-releaseEndExponent / std::max (1.0f, releaseTime * sr)) : 0.0f;
+    releaseFactor = releaseTime > 0.0f ? releaseFactorFor (releaseTime, rate) : 0.0;
 }
 
 // The factor by which an active motion envelope scales what it modulates (1 when inactive).
@@ -213,7 +230,7 @@ int ReferenceEngine::chooseVoice (int cap) const noexcept
         const auto& voice = voices[(size_t) i];
         if (voice.ampEnvelope.state == envelopeRelease
             && (quietestReleasing < 0
-                || voice.ampEnvelope.level < voices[(size_t) quietestReleasing].ampEnvelope.level))
+                || (float) voice.ampEnvelope.level < (float) voices[(size_t) quietestReleasing].ampEnvelope.level))
             quietestReleasing = i;
     }
     if (quietestReleasing >= 0)
@@ -257,7 +274,7 @@ void ReferenceEngine::noteOn (int note, int channel, int velocityByte, const Vor
     for (auto* envelope : { &voice.ampEnvelope, &voice.gestureEnvelope, &voice.bodyEnvelope, &voice.spectralEnvelope,
                             &voice.filterEnvelope })
     {
-        envelope->level = 0.0f;
+        envelope->level = 0.0;
         envelope->state = envelopeAttack;
     }
     voice.samplesSinceStart = 0;
@@ -271,8 +288,10 @@ void ReferenceEngine::noteOn (int note, int channel, int velocityByte, const Vor
     voice.configurationKey = -1;
     voice.smoothingInitialised = false;
 
-    voice.tremoloPhase = nextDraw();
-    voice.motionPhase = nextDraw();
+    voice.tremoloPhase = (double) nextDraw();
+    voice.motionPhase = (double) nextDraw();
+    voice.cycleParity.fill (0);
+    voice.playerFade.fill (0.0f);
 
     const auto cohesion = clamp01 (record.ensembleCohesion);
     const auto c = clampTo (1.0f + (0.72f - cohesion) * 0.2f, 0.78f, 1.08f);
@@ -286,7 +305,7 @@ void ReferenceEngine::noteOn (int note, int channel, int velocityByte, const Vor
         const auto r2 = nextDraw();
         const auto r3 = nextDraw();
         const auto seat = ((float) i - 3.5f) / 3.5f;
-        voice.playerPhase[(size_t) i] = frac ((1.0f - spreadAmount) * 0.5f + r1 * spreadAmount);
+        voice.playerPhase[(size_t) i] = (double) frac ((1.0f - spreadAmount) * 0.5f + r1 * spreadAmount);
         voice.seatDetune[(size_t) i] = seat * 9.0f + (2.0f * r2 - 1.0f) * 1.7f;
         voice.seatPan[(size_t) i] = clamp01 (seat * 0.43f + 0.5f);
         voice.panTarget[(size_t) i] = voice.seatPan[(size_t) i];
@@ -380,7 +399,7 @@ void ReferenceEngine::clearVoice (Voice& voice) noexcept
     for (auto* envelope : { &voice.ampEnvelope, &voice.gestureEnvelope, &voice.bodyEnvelope, &voice.spectralEnvelope,
                             &voice.filterEnvelope })
     {
-        envelope->level = 0.0f;
+        envelope->level = 0.0;
         envelope->state = envelopeIdle;
     }
     voice.ampLevel = 0.0f;
@@ -401,10 +420,10 @@ bool ReferenceEngine::advanceEnvelope (Envelope& envelope) noexcept
     {
         case envelopeAttack:
             envelope.level += envelope.attackStep;
-            if (envelope.level >= 1.0f)
+            if (envelope.level >= 1.0)
             {
-                envelope.level = 1.0f;
-                envelope.state = (envelope.sustainLevel < 0.99999f && envelope.decayStep > 0.0f) ? envelopeDecay
+                envelope.level = 1.0;
+                envelope.state = (envelope.sustainLevel < 0.99999 && envelope.decayStep > 0.0) ? envelopeDecay
                                                                                                   : envelopeSustain;
             }
             break;
@@ -418,9 +437,9 @@ bool ReferenceEngine::advanceEnvelope (Envelope& envelope) noexcept
             break;
         case envelopeRelease:
             envelope.level *= envelope.releaseFactor;
-            if (envelope.level < 2.0e-5f)
+            if (envelope.level < 2.0e-5)
             {
-                envelope.level = 0.0f;
+                envelope.level = 0.0;
                 envelope.state = envelopeIdle;
                 return true;
             }
@@ -594,14 +613,13 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
     const auto attackTime = (square (r.macroAttack) * 7.5f + 0.22f) * gestureAttackSeconds[gesture]
                             * (0.72f + 0.62f * bloom) / 0.999f;
     const auto attackSeconds = attackTime < 0.002f ? 0.002f : std::min (attackTime, 4.0f);
-    voice.ampEnvelope.attackStep = 1.0f / std::max (1.0f, attackSeconds * sr);
+    voice.ampEnvelope.attackStep = attackStepFor (attackSeconds, rate);
 
     const auto ampDecay = clamp01 (r.envAmpDecay);
     const auto ampDecayTime = ampDecay > 1.0e-6f ? 8.0f * square (ampDecay) + 0.001f : 0.0f;
-    voice.ampEnvelope.sustainLevel = clamp01 (r.envAmpSustain);
-    voice.ampEnvelope.decayStep = (voice.ampEnvelope.sustainLevel < 0.99999f && ampDecayTime > 0.0f)
-                                      ? (1.0f - voice.ampEnvelope.sustainLevel) / std::max (1.0f, ampDecayTime * sr)
-                                      : 0.0f;
+    const auto ampSustain = clamp01 (r.envAmpSustain);
+    voice.ampEnvelope.sustainLevel = (double) ampSustain;
+    voice.ampEnvelope.decayStep = decayStepFor (ampSustain, ampDecayTime, rate);
 
     auto releaseFit = bodySend * (1.12f - 0.28f * gestureDamping) / 0.98f;
     releaseFit = releaseFit < 0.55f ? 0.55f : std::min (releaseFit, 1.65f);
@@ -611,20 +629,20 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
                                    0.035f, 12.0f);
     if (release > 1.0f)
         releaseSeconds += square (2.0f * (release - 1.0f)) * (30.0f - releaseSeconds);
-    voice.ampEnvelope.releaseFactor = std::exp (-releaseEndExponent / std::max (1.0f, releaseSeconds * sr));
+    voice.ampEnvelope.releaseFactor = releaseFactorFor (releaseSeconds, rate);
     voice.ampCurve = clamp01 (r.envAmpCurve);
     voice.transientDecay = std::exp (
         -1.0f / std::max (1.0f, (0.82f + 0.36f * gestureDamping) * (0.012f + 0.1f * r.macroAttack) * sr));
 
     // 10. Motion envelopes and the filter envelope
     setMotionEnvelope (r.envGestureAttack, r.envGestureDecay, r.envGestureSustain, r.envGestureRelease, 4.0f, 8.0f,
-                       12.0f, 12.001f, 17.999f, sr, voice.gestureEnvelope.attackStep, voice.gestureEnvelope.decayStep,
+                       12.0f, 12.001f, 17.999f, rate, voice.gestureEnvelope.attackStep, voice.gestureEnvelope.decayStep,
                        voice.gestureEnvelope.sustainLevel, voice.gestureEnvelope.releaseFactor);
     setMotionEnvelope (r.envBodyAttack, r.envBodyDecay, r.envBodySustain, r.envBodyRelease, 8.0f, 12.0f, 18.0f,
-                       18.001f, 26.999f, sr, voice.bodyEnvelope.attackStep, voice.bodyEnvelope.decayStep,
+                       18.001f, 26.999f, rate, voice.bodyEnvelope.attackStep, voice.bodyEnvelope.decayStep,
                        voice.bodyEnvelope.sustainLevel, voice.bodyEnvelope.releaseFactor);
     setMotionEnvelope (r.envSpectralAttack, r.envSpectralDecay, r.envSpectralSustain, r.envSpectralRelease, 6.0f,
-                       10.0f, 15.0f, 15.001f, 22.499f, sr, voice.spectralEnvelope.attackStep,
+                       10.0f, 15.0f, 15.001f, 22.499f, rate, voice.spectralEnvelope.attackStep,
                        voice.spectralEnvelope.decayStep, voice.spectralEnvelope.sustainLevel,
                        voice.spectralEnvelope.releaseFactor);
     voice.gestureEnvAmount = clampTo (r.envGestureAmount, -1.0f, 1.0f);
@@ -638,12 +656,13 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
     const auto filterDecay = clampTo (r.filterEnvDecay, 0.001f, 20.0f);
     const auto filterRelease = clampTo (r.filterEnvRelease, 0.001f, 45.0f);
     auto& filterEnvelope = voice.filterEnvelope;
-    filterEnvelope.sustainLevel = clamp01 (r.filterEnvSustain);
-    filterEnvelope.attackStep = 1.0f / std::max (1.0f, filterAttack * sr);
-    filterEnvelope.decayStep = filterEnvelope.sustainLevel < 0.99999f
-                                   ? (1.0f - filterEnvelope.sustainLevel) / std::max (1.0f, filterDecay * sr)
-                                   : 0.0f;
-    filterEnvelope.releaseFactor = std::exp (-releaseEndExponent / std::max (1.0f, filterRelease * sr));
+    const auto filterSustain = clamp01 (r.filterEnvSustain);
+    filterEnvelope.sustainLevel = (double) filterSustain;
+    filterEnvelope.attackStep = attackStepFor (filterAttack, rate);
+    filterEnvelope.decayStep = filterSustain < 0.99999f ? (1.0 - (double) filterSustain)
+                                                              / std::max (1.0, (double) filterDecay * rate)
+                                                        : 0.0;
+    filterEnvelope.releaseFactor = releaseFactorFor (filterRelease, rate);
 
     // 11. Partial gains
     const auto b = clamp01 (r.macroBrightness);
@@ -712,6 +731,16 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
         voice.smoothingInitialised = true;
     }
 
+    // The restart-cycle means of every row, with this block's ratios and the motion phase as it stands now.
+    for (int i = 0; i < maxPlayers; ++i)
+    {
+        PartialRows rows;
+        partialRows (voice, i, (float) voice.motionPhase, rows);
+        for (int row = 0; row < numPartialRows; ++row)
+            voice.rowMean[(size_t) i][(size_t) row] = restartCycleMean (
+                rows.ratio[row], rows.offset[row], (row == rowSubOctave || row == rowCavity) ? 2 : 1);
+    }
+
     // 16. Filter set-up
     voice.cutoffTarget[0] = clampTo (r.filter1Cutoff, 20.0f, 20000.0f);
     voice.cutoffTarget[1] = clampTo (r.filter2Cutoff, 20.0f, 20000.0f);
@@ -752,6 +781,52 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
         voice.enableGain[0] = voice.enableGain[1] = 0.0f;
     }
     voice.configurationKey = key;
+}
+
+//==============================================================================
+void ReferenceEngine::partialRows (const Voice& voice, int player, float m, PartialRows& rows) noexcept
+{
+    const auto index = (size_t) player;
+    const auto fi = (float) player;
+    const auto inh = square (voice.inharmonicity);
+    const auto a = (fi / (float) std::max (1, voice.playerCount - 1) - 0.5f) * voice.tension * 0.018f;
+    const auto b = voice.hashD[index] * voice.resonanceVariation * 0.068f;
+    const auto c = (voice.contact - 0.5f) * 0.052f;
+    const auto hashB = voice.hashB[index];
+
+    const auto set = [&rows] (int row, float ratio, float offset) {
+        rows.ratio[row] = ratio;
+        rows.offset[row] = offset;
+    };
+
+    set (rowFundamental, 1.0f, 0.0f);
+    set (rowSecond, 2.0f + a + b + c + (0.012f + 0.004f * fi) * inh, 0.0f);
+    set (rowThird, 3.0f + 1.7f * a - 0.75f * b + 1.7f * c + (0.031f + 0.006f * fi) * inh, 0.0f);
+    set (rowSubOctave, 0.5f, 0.0f);
+    set (rowUpperOctave, 2.0f, 0.13f * fi);
+    set (rowCavity, 0.5f + 0.006f * inh, 0.031f * fi);
+    set (rowWood, 1.5f + 0.018f * inh, 0.08f * m);
+    set (rowGlass, 4.01f + 0.085f * inh, 0.07f * fi);
+    set (rowMetal, 5.37f + 0.18f * inh, -0.13f * m);
+    set (rowCrystal, 7.03f + 0.24f * inh, 0.21f * m);
+    set (rowShimmer, 9.02f + 3.0f * voice.frost, 0.34f * m);
+    set (rowFrost, 13.07f + 0.35f * inh, -0.19f * m);
+    set (rowBrightness, 4.03f + 0.03f * inh, 0.11f * m);
+    set (rowAirLow, 7.97f + 0.075f * inh, 0.27f * m);
+    set (rowAirHigh, 11.09f + 0.125f * inh, -0.18f * m);
+    set (rowBow, (2.0f * std::abs (hashB) + 6.0f) * (0.75f + 0.5f * voice.bowSpeed), (0.7f + 0.2f * fi) * m);
+    set (rowScrape, 10.0f + 8.0f * voice.gestureEdge + 1.5f * fi, (2.0f + 3.0f * voice.bowSpeed) * m);
+    set (rowGrain, 17.0f + 13.0f * std::abs (voice.hashC[index]), -(1.3f + 0.4f * fi) * m);
+    set (rowTransient, 5.0f, 0.17f * fi);
+}
+
+float ReferenceEngine::restartCycleMean (float ratio, float offset, int cycles) noexcept
+{
+    // The mean of sin(2π(r·u + o)) for u over 0..P, P the cycles of the phase it restarts with.
+    const auto r = (double) ratio;
+    const auto o = (double) offset;
+    const auto p = (double) cycles;
+    return (float) ((std::cos (twoPiDouble * o) - std::cos (twoPiDouble * (r * p + o))) / (twoPiDouble * r * p));
 }
 
 //==============================================================================
@@ -803,6 +878,15 @@ void ReferenceEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSa
             powerSum += voice.ampLevel * voice.ampLevel;
         }
 
+        // A voice gone non-finite is dropped rather than passed on.
+        if (! std::isfinite (sumLeft + sumRight + powerSum))
+        {
+            for (auto& voice : voices)
+                if (voice.active && ! std::isfinite (voice.lastOutput[0] + voice.lastOutput[1] + voice.ampLevel))
+                    clearVoice (voice);
+            sumLeft = sumRight = powerSum = 0.0f;
+        }
+
         const auto normaliserTarget = powerSum > 1.0f ? 1.0f / std::sqrt (1.0f + 0.7f * (powerSum - 1.0f)) : 1.0f;
         const auto k = normaliserTarget < levelNormaliser ? normaliserFalling : normaliserRising;
         levelNormaliser += (normaliserTarget - levelNormaliser) * k;
@@ -830,7 +914,7 @@ void ReferenceEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSa
 void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right) noexcept
 {
     // 2. Amplitude curve
-    const auto ampEnvLevel = voice.ampEnvelope.level;
+    const auto ampEnvLevel = (float) voice.ampEnvelope.level;
     voice.ampLevel = shapeByCurve (ampEnvLevel, voice.ampCurve);
 
     // 3. Motion and filter envelopes
@@ -838,15 +922,15 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
     advanceEnvelope (voice.bodyEnvelope);
     advanceEnvelope (voice.spectralEnvelope);
     advanceEnvelope (voice.filterEnvelope);
-    const auto filterEnvelopeOutput = shapeByCurve (clamp01 (voice.filterEnvelope.level), voice.filterEnvCurve);
+    const auto filterEnvelopeOutput = shapeByCurve (clamp01 ((float) voice.filterEnvelope.level), voice.filterEnvCurve);
 
     // 4. Envelope modulators
-    const auto gestureMod = envelopeModulation (voice.gestureEnvelope.level, voice.gestureEnvAmount, voice.velocity,
+    const auto gestureMod = envelopeModulation ((float) voice.gestureEnvelope.level, voice.gestureEnvAmount, voice.velocity,
                                                 voice.gestureEnvVelocity);
-    const auto bodyMod = envelopeModulation (voice.bodyEnvelope.level, voice.bodyEnvAmount, voice.velocity,
+    const auto bodyMod = envelopeModulation ((float) voice.bodyEnvelope.level, voice.bodyEnvAmount, voice.velocity,
                                              voice.bodyEnvVelocity)
                          - 1.0f;
-    const auto spectralMod = envelopeModulation (voice.spectralEnvelope.level, voice.spectralEnvAmount, voice.velocity,
+    const auto spectralMod = envelopeModulation ((float) voice.spectralEnvelope.level, voice.spectralEnvAmount, voice.velocity,
                                                  voice.spectralEnvVelocity)
                              - 1.0f;
     const auto pG = 1.0f + 0.58f * (gestureMod - 1.0f);
@@ -870,13 +954,17 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
     voice.thirdGain += (voice.thirdGainTarget - voice.thirdGain) * k;
     voice.toneCoefficient += (voice.toneCoefficientTarget - voice.toneCoefficient) * k;
 
-    // 7. Phasors
-    voice.tremoloPhase = frac (voice.tremoloPhase + voice.tremoloIncrement);
-    voice.motionPhase = frac (voice.motionPhase + voice.motionIncrement);
-    const auto m = voice.motionPhase;
+    // 7. Phasors, accumulated in double precision
+    voice.tremoloPhase += (double) voice.tremoloIncrement;
+    if (voice.tremoloPhase >= 1.0)
+        voice.tremoloPhase -= 1.0;
+    voice.motionPhase += (double) voice.motionIncrement;
+    if (voice.motionPhase >= 1.0)
+        voice.motionPhase -= 1.0;
+    const auto m = (float) voice.motionPhase;
 
     // 8. Tremolo
-    const auto tremoloSine = sinT (voice.tremoloPhase);
+    const auto tremoloSine = sinT ((float) voice.tremoloPhase);
     const auto blend = 2.0f * std::abs (voice.pulse - 0.5f);
     const auto shaped = std::tanh (voice.pulseDrive * tremoloSine) * voice.pulseNormaliser;
     const auto tremoloShape = 0.5f - 0.5f * (tremoloSine + (shaped - tremoloSine) * blend);
@@ -885,7 +973,7 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
     // 9. Swell
     const auto swell = sinT (clamp01 (ampEnvLevel) * 0.5f) * voice.swellDepth * 0.35f;
 
-    // 10. Players sounding this sample
+    // 10. Players sounding this sample, and the fades of players that have just stopped sounding
     int n = voice.playerCount;
     if (voice.ampEnvelope.state == envelopeRelease)
     {
@@ -897,107 +985,128 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
             n = std::min (n, 4);
     }
 
+    const auto fadeStep = 1.0f / std::max (1.0f, 0.005f * voice.sampleRate);
+    for (int i = 0; i < maxPlayers; ++i)
+    {
+        auto& fade = voice.playerFade[(size_t) i];
+        if (i < n)
+            fade = 1.0f;
+        else if (fade > 0.0f)
+            fade = std::max (0.0f, fade - fadeStep);
+    }
+
     // 11. Layer normaliser
     const auto materialEnergy = square (voice.wood) + square (voice.glass) + square (voice.metal) + square (voice.crystal);
     const auto layerNormaliser = materialEnergy > 1.0e-6f ? 1.0f / std::sqrt (1.0f + 0.38f * materialEnergy) : 1.0f;
 
-    // 12. Pan motion
+    // 12. Pan motion: every rendered player moves, the centre stays that of the sounding ones
     float panMotion[maxPlayers] {};
     float panMotionMean = 0.0f;
     if (voice.motionDepth > 1.0e-6f)
     {
         float total = 0.0f;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < maxPlayers; ++i)
         {
             panMotion[i] = sinT (m + 0.127f * (float) i) * voice.motionDepth;
-            total += panMotion[i];
+            if (i < n)
+                total += panMotion[i];
         }
         panMotionMean = total / (float) std::max (n, 1);
     }
 
-    // 13. Phase offsets from the motion phase
-    const auto q1 = 0.08f * m, q2 = -0.13f * m, q3 = 0.21f * m, q4 = 0.34f * m;
-    const auto q5 = -0.19f * m, q6 = 0.11f * m, q7 = 0.27f * m, q8 = -0.18f * m;
-
     // 14, 15. The players
-    const auto inh = square (voice.inharmonicity);
-    const auto c = (voice.contact - 0.5f) * 0.052f;
     float sumLeft = 0.0f, sumRight = 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < maxPlayers; ++i)
     {
         const auto index = (size_t) i;
-        const auto fi = (float) i;
+        const auto fadeGain = voice.playerFade[index];
+        if (i >= n && fadeGain <= 0.0f)
+            continue;
+
         const auto increment = voice.phaseIncrement[index];
-        voice.playerPhase[index] = frac (voice.playerPhase[index] + increment);
-        const auto phi = voice.playerPhase[index];
+        voice.playerPhase[index] += (double) increment;
+        if (voice.playerPhase[index] >= 1.0)
+        {
+            voice.playerPhase[index] -= 1.0;
+            voice.cycleParity[index] ^= 1;
+        }
+        const auto phi = (float) voice.playerPhase[index];
+        const auto twoCyclePhase = (float) (voice.playerPhase[index] + (double) voice.cycleParity[index]);
 
-        const auto a = (fi / (float) std::max (1, voice.playerCount - 1) - 0.5f) * voice.tension * 0.018f;
-        const auto b = voice.hashD[index] * voice.resonanceVariation * 0.068f;
-        const auto tv = 1.0f + voice.toneVariation * voice.hashC[index] * 0.3f;
+        PartialRows rows;
+        partialRows (voice, i, m, rows);
+        const auto& mean = voice.rowMean[index];
         const auto antiAlias = [increment] (float ratio) { return clamp01 ((0.48f - ratio * increment) / 0.1f); };
-        const auto partial = [this, phi] (float ratio, float offset) { return sinT (frac (ratio * phi + offset)); };
 
+        // Each partial restarts with the player's cycle (the sub rows with every second cycle); its
+        // mean over that restart cycle is taken out so that no row carries an offset.
+        const auto partial = [&] (int row) {
+            const auto u = (row == rowSubOctave || row == rowCavity) ? twoCyclePhase : phi;
+            return sinT (frac (rows.ratio[row] * u + rows.offset[row])) - mean[(size_t) row];
+        };
+
+        const auto tv = 1.0f + voice.toneVariation * voice.hashC[index] * 0.3f;
         float y = 0.0f;
 
         // 1 fundamental
-        y += partial (1.0f, 0.0f) * (voice.layer1 * voice.fundamentalShape * bA);
+        y += partial (rowFundamental) * (voice.layer1 * voice.fundamentalShape * bA);
 
         // 2 second
-        y += partial (2.0f + a + b + c + (0.012f + 0.004f * fi) * inh, 0.0f)
-             * (voice.secondGain * voice.layer2 * tv * bB * pG * sc2);
+        y += partial (rowSecond) * (voice.secondGain * voice.layer2 * tv * bB * pG * sc2);
 
         // 3 third
-        y += partial (3.0f + 1.7f * a - 0.75f * b + 1.7f * c + (0.031f + 0.006f * fi) * inh, 0.0f)
-             * (voice.thirdGain * voice.layer3 * (2.0f - tv) * bB * pG * sc);
+        y += partial (rowThird) * (voice.thirdGain * voice.layer3 * (2.0f - tv) * bB * pG * sc);
 
         // 4 sub octave
         if (voice.subOctave > 1.0e-6f)
-            y += partial (0.5f, 0.0f) * (voice.subOctave * voice.layer1 * bA);
+            y += partial (rowSubOctave) * (voice.subOctave * voice.layer1 * bA);
 
         // 5 upper octave
         if (voice.upperOctave > 1.0e-6f)
-            y += partial (2.0f, 0.13f * fi) * (voice.upperOctave * voice.layer3 * sc);
+            y += partial (rowUpperOctave) * (voice.upperOctave * voice.layer3 * sc);
 
         // 6 cavity
         if (voice.cavity > 1.0e-6f)
-            y += partial (0.5f + 0.006f * inh, 0.031f * fi) * (voice.cavity * 0.105f * voice.bodyWeight * bB);
+            y += partial (rowCavity) * (voice.cavity * 0.105f * voice.bodyWeight * bB);
 
         // 7 wood
         if (voice.wood > 1.0e-5f)
-            y += partial (1.5f + 0.018f * inh, q1)
+            y += partial (rowWood)
                  * (voice.wood * 0.12f * (1.18f - 0.12f * voice.tilt) * antiAlias (1.5f) * layerNormaliser * bB);
 
         // 8 glass
         if (voice.glass > 1.0e-5f)
-            y += partial (4.01f + 0.085f * inh, 0.07f * fi)
+            y += partial (rowGlass)
                  * (voice.glass * 0.092f * voice.airLayer * antiAlias (4.01f) * layerNormaliser * sc);
 
         // 9 metal
         if (voice.metal > 1.0e-5f)
-            y += partial (5.37f + 0.18f * inh, q2)
-                 * (voice.metal * 0.084f * (0.72f + 0.56f * voice.shapeEdge) * antiAlias (5.37f) * layerNormaliser * sc);
+            y += partial (rowMetal)
+                 * (voice.metal * 0.084f * (0.72f + 0.56f * voice.shapeEdge) * antiAlias (5.37f)
+                    * layerNormaliser * sc);
 
         // 10 crystal
         if (voice.crystal > 1.0e-5f)
-            y += partial (7.03f + 0.24f * inh, q3)
-                 * (voice.crystal * 0.074f * (0.7f + 0.3f * voice.airLayer) * antiAlias (7.03f) * layerNormaliser * sc);
+            y += partial (rowCrystal)
+                 * (voice.crystal * 0.074f * (0.7f + 0.3f * voice.airLayer) * antiAlias (7.03f)
+                    * layerNormaliser * sc);
 
         // 11 shimmer
         if (voice.shimmer > 1.0e-5f)
-            y += partial (9.02f + 3.0f * voice.frost, q4) * (voice.shimmer * 0.066f * voice.airLayer * sc);
+            y += partial (rowShimmer) * (voice.shimmer * 0.066f * voice.airLayer * sc);
 
         // 12 frost
         if (voice.frost > 1.0e-5f)
-            y += partial (13.07f + 0.35f * inh, q5) * (voice.frost * 0.058f * (0.72f + 0.44f * voice.shapeEdge) * sc);
+            y += partial (rowFrost) * (voice.frost * 0.058f * (0.72f + 0.44f * voice.shapeEdge) * sc);
 
         // 13 brightness
         if (voice.brightnessPartial > 1.0e-5f)
-            y += partial (4.03f + 0.03f * inh, q6) * (voice.brightnessPartial * (0.82f + 0.18f * voice.shapeEdge) * sc);
+            y += partial (rowBrightness) * (voice.brightnessPartial * (0.82f + 0.18f * voice.shapeEdge) * sc);
 
         // 14 air
         if (voice.airPartial > 1.0e-5f)
-            y += (0.64f * partial (7.97f + 0.075f * inh, q7) + 0.36f * partial (11.09f + 0.125f * inh, q8))
+            y += (0.64f * partial (rowAirLow) + 0.36f * partial (rowAirHigh))
                  * (voice.airPartial * (0.78f + 0.22f * voice.shimmer) * sc);
 
         // 15 bow
@@ -1005,18 +1114,16 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
         if (bowAmount > 1.0e-5f)
         {
             const auto hashB = voice.hashB[index];
-            y += partial ((2.0f * std::abs (hashB) + 6.0f) * (0.75f + 0.5f * voice.bowSpeed), (0.7f + 0.2f * fi) * m)
-                 * (bowAmount * hashB * (0.62f + 0.38f * std::abs (hashB)) * gestureMod);
+            y += partial (rowBow) * (bowAmount * hashB * (0.62f + 0.38f * std::abs (hashB)) * gestureMod);
         }
 
         // 16 scrape
         if (voice.scrape > 1.0e-5f)
-            y += partial (10.0f + 8.0f * voice.gestureEdge + 1.5f * fi, (2.0f + 3.0f * voice.bowSpeed) * m)
-                 * (voice.scrape * (0.026f + 0.064f * voice.friction) * gestureMod);
+            y += partial (rowScrape) * (voice.scrape * (0.026f + 0.064f * voice.friction) * gestureMod);
 
         // 17 grain
         if (voice.gestureGrain > 1.0e-5f || voice.shapeGrain > 1.0e-5f)
-            y += partial (17.0f + 13.0f * std::abs (voice.hashC[index]), -(1.3f + 0.4f * fi) * m)
+            y += partial (rowGrain)
                  * (voice.gestureGrain * (0.018f + 0.04f * voice.gestureEdge) * gestureMod
                     + voice.shapeGrain * (0.014f + 0.036f * voice.shapeEdge) * voice.airLayer * sc);
 
@@ -1029,18 +1136,18 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
         if (voice.transientGain > 1.0e-4f)
         {
             const auto character = voice.gestureIndex == 5 ? 0.22f : (voice.gestureIndex == 6 ? 0.1f : 0.035f);
-            y += partial (5.0f, 0.17f * fi) * voice.transientGain * character * voice.attackTransient
+            y += partial (rowTransient) * voice.transientGain * character * voice.attackTransient
                  * (0.82f + 0.36f * voice.gestureEdge) * gestureMod;
         }
 
-        // 15. Onset, weight and pan
+        // 15. Onset, weight, pan and the fade of a player that has stopped sounding
         const auto threshold = 0.66f * voice.timingVariation * std::max (0.0f, voice.hashA[index]);
         const auto onset = ampEnvLevel > 1.0e-5f
                                ? clamp01 ((ampEnvLevel - threshold) / std::max (0.05f, 1.0f - threshold)) / ampEnvLevel
                                : 0.0f;
         const auto w = playerWeight (voice.hashF[index], voice.nearFar, voice.stereoDepth);
         const auto p = clamp01 (voice.panTarget[index] + voice.centringOffset[(size_t) n] + panMotion[i] - panMotionMean);
-        const auto amount = y * onset * voice.seatLevel[index] * w;
+        const auto amount = y * onset * voice.seatLevel[index] * w * fadeGain;
         sumLeft += amount * sinT ((1.0f - p) * 0.25f);
         sumRight += amount * sinT (p * 0.25f);
     }
@@ -1107,7 +1214,7 @@ void ReferenceEngine::runFilterStage (Voice& voice, float filterEnvelopeOutput, 
                              * clampTo (1.0f + 1.3f * voice.filterEnvVelocity * (voice.velocity - 0.5f), 0.35f, 1.65f));
     const auto shared = voice.formantShift + voice.harmonicTracking * note * 0.2f
                         + voice.filterVelocityAmount * (voice.velocity - 0.5f) * 24.0f
-                        + voice.filterMotion * 8.0f * sinT (frac (0.37f * voice.motionPhase + 0.13f));
+                        + voice.filterMotion * 8.0f * sinT (frac (0.37f * (float) voice.motionPhase + 0.13f));
     const auto pitch1 = voice.filterEnvAmount[0] * fe * 48.0f + voice.keyTrack[0] * note + shared;
     const auto pitch2 = voice.filterEnvAmount[1] * fe * 48.0f + voice.keyTrack[1] * note + shared;
     const auto maxCutoff = 0.42f * sr;

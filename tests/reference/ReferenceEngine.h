@@ -42,14 +42,29 @@ private:
         envelopeRelease = 4
     };
 
+    // Levels and steps in double precision; every reader takes the level as a float.
     struct Envelope
     {
-        float level = 0.0f;
-        float attackStep = 0.0f;
-        float decayStep = 0.0f;
-        float sustainLevel = 0.0f;
-        float releaseFactor = 0.0f;
+        double level = 0.0;
+        double attackStep = 0.0;
+        double decayStep = 0.0;
+        double sustainLevel = 0.0;
+        double releaseFactor = 0.0;
         int state = envelopeIdle;
+    };
+
+    enum PartialRow
+    {
+        rowFundamental, rowSecond, rowThird, rowSubOctave, rowUpperOctave, rowCavity, rowWood, rowGlass, rowMetal,
+        rowCrystal, rowShimmer, rowFrost, rowBrightness, rowAirLow, rowAirHigh, rowBow, rowScrape, rowGrain,
+        rowTransient, numPartialRows
+    };
+
+    // Ratio and phase offset of every partial row of one player.
+    struct PartialRows
+    {
+        float ratio[numPartialRows] {};
+        float offset[numPartialRows] {};
     };
 
     struct LinearRampValue
@@ -90,17 +105,21 @@ private:
         float transientGain = 0.0f;
         float transientDecay = 1.0f;
 
-        // Players, fixed at note-on
-        std::array<float, maxPlayers> playerPhase {}, seatDetune {}, seatPan {}, seatLevel {};
+        // Players, fixed at note-on; phases in double precision, with the parity of their cycle
+        std::array<double, maxPlayers> playerPhase {};
+        std::array<int, maxPlayers> cycleParity {};
+        std::array<float, maxPlayers> playerFade {};
+        std::array<float, maxPlayers> seatDetune {}, seatPan {}, seatLevel {};
         std::array<float, maxPlayers> hashA {}, hashB {}, hashC {}, hashD {}, hashE {}, hashF {};
 
         // Players, per block
         std::array<float, maxPlayers> phaseIncrement {}, panTarget {};
         std::array<float, maxPlayers + 1> centringOffset {}, leftNormaliser {}, rightNormaliser {};
+        std::array<std::array<float, numPartialRows>, maxPlayers> rowMean {};
         int playerCount = 1;
 
         // Phasors
-        float tremoloPhase = 0.0f, motionPhase = 0.0f;
+        double tremoloPhase = 0.0, motionPhase = 0.0;
         float tremoloIncrement = 0.0f, motionIncrement = 0.0f;
 
         // Block values read per sample
@@ -165,6 +184,8 @@ private:
     void runFilterStage (Voice& voice, float filterEnvelopeOutput, float& left, float& right) const noexcept;
 
     float sinT (float cycles) const noexcept;
+    static void partialRows (const Voice& voice, int player, float m, PartialRows& rows) noexcept;
+    static float restartCycleMean (float ratio, float offset, int cycles) noexcept;
 
     static void clearVoice (Voice& voice) noexcept;
     static void clearFilterStates (Voice& voice) noexcept;
