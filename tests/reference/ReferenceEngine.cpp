@@ -230,7 +230,7 @@ int ReferenceEngine::chooseVoice (int cap) const noexcept
         const auto& voice = voices[(size_t) i];
         if (voice.ampEnvelope.state == envelopeRelease
             && (quietestReleasing < 0
-                || (float) voice.ampEnvelope.level < (float) voices[(size_t) quietestReleasing].ampEnvelope.level))
+                || voice.ampEnvelope.level < voices[(size_t) quietestReleasing].ampEnvelope.level))
             quietestReleasing = i;
     }
     if (quietestReleasing >= 0)
@@ -292,6 +292,7 @@ void ReferenceEngine::noteOn (int note, int channel, int velocityByte, const Vor
     voice.motionPhase = (double) nextDraw();
     voice.cycleParity.fill (0);
     voice.playerFade.fill (0.0f);
+    voice.driveDc.fill ({});
 
     const auto cohesion = clamp01 (record.ensembleCohesion);
     const auto c = clampTo (1.0f + (0.72f - cohesion) * 0.2f, 0.78f, 1.08f);
@@ -731,16 +732,6 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
         voice.smoothingInitialised = true;
     }
 
-    // The restart-cycle means of every row, with this block's ratios and the motion phase as it stands now.
-    for (int i = 0; i < maxPlayers; ++i)
-    {
-        PartialRows rows;
-        partialRows (voice, i, (float) voice.motionPhase, rows);
-        for (int row = 0; row < numPartialRows; ++row)
-            voice.rowMean[(size_t) i][(size_t) row] = restartCycleMean (
-                rows.ratio[row], rows.offset[row], (row == rowSubOctave || row == rowCavity) ? 2 : 1);
-    }
-
     // 16. Filter set-up
     voice.cutoffTarget[0] = clampTo (r.filter1Cutoff, 20.0f, 20000.0f);
     voice.cutoffTarget[1] = clampTo (r.filter2Cutoff, 20.0f, 20000.0f);
@@ -1026,24 +1017,27 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
 
         const auto increment = voice.phaseIncrement[index];
         voice.playerPhase[index] += (double) increment;
+        auto periodEnded = false;  // a two-cycle period has ended
         if (voice.playerPhase[index] >= 1.0)
         {
             voice.playerPhase[index] -= 1.0;
             voice.cycleParity[index] ^= 1;
+            periodEnded = voice.cycleParity[index] == 0;
         }
         const auto phi = (float) voice.playerPhase[index];
         const auto twoCyclePhase = (float) (voice.playerPhase[index] + (double) voice.cycleParity[index]);
 
         PartialRows rows;
         partialRows (voice, i, m, rows);
-        const auto& mean = voice.rowMean[index];
         const auto antiAlias = [increment] (float ratio) { return clamp01 ((0.48f - ratio * increment) / 0.1f); };
 
         // Each partial restarts with the player's cycle (the sub rows with every second cycle); its
-        // mean over that restart cycle is taken out so that no row carries an offset.
+        // mean over that restart cycle, at the offset it has now, is taken out so that no row carries DC.
         const auto partial = [&] (int row) {
-            const auto u = (row == rowSubOctave || row == rowCavity) ? twoCyclePhase : phi;
-            return sinT (frac (rows.ratio[row] * u + rows.offset[row])) - mean[(size_t) row];
+            const auto twoCycles = row == rowSubOctave || row == rowCavity;
+            const auto u = twoCycles ? twoCyclePhase : phi;
+            return sinT (frac (rows.ratio[row] * u + rows.offset[row]))
+                   - restartCycleMean (rows.ratio[row], rows.offset[row], twoCycles ? 2 : 1);
         };
 
         const auto tv = 1.0f + voice.toneVariation * voice.hashC[index] * 0.3f;
@@ -1127,10 +1121,31 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
                  * (voice.gestureGrain * (0.018f + 0.04f * voice.gestureEdge) * gestureMod
                     + voice.shapeGrain * (0.014f + 0.036f * voice.shapeEdge) * voice.airLayer * sc);
 
+        auto& dc = voice.driveDc[index];
         if (voice.drive > 1.0e-6f)
         {
             const auto kd = 1.0f + 4.2f * voice.drive;
             y = std::tanh (kd * y) / std::tanh (kd);
+
+            if (periodEnded && dc.samples > 0)
+            {
+                dc.step = ((float) (dc.sum / dc.samples) - dc.offset) / (float) dc.samples;
+                dc.glideLeft = dc.samples;
+                dc.sum = 0.0;
+                dc.samples = 0;
+            }
+            if (dc.glideLeft > 0)
+            {
+                dc.offset += dc.step;
+                --dc.glideLeft;
+            }
+            dc.sum += y;
+            ++dc.samples;
+            y -= dc.offset;
+        }
+        else
+        {
+            dc = {};
         }
 
         if (voice.transientGain > 1.0e-4f)
@@ -1293,9 +1308,14 @@ float ReferenceEngine::processFilterStage (float input, FilterIntegrators& first
     const auto driveGain = 1.0f + kDrive * clamp01 (driveAmount);
     const auto damping = clampTo (2.0f - kResonance * clamp01 (resonanceAmount), 0.08f, 2.0f);
 
+    // What the drive adds below 3 Hz is followed and taken out.
     auto x = input;
     if (driveGain > 1.0001f)
-        x = std::tanh (driveGain * x) / std::tanh (driveGain);
+    {
+        const auto driven = std::tanh (driveGain * x) / std::tanh (driveGain);
+        first.driveDc += (driven - x - first.driveDc) * (1.0f - std::exp (-twoPi * 3.0f / rate));
+        x = driven - first.driveDc;
+    }
 
     const auto a1 = 1.0f / (1.0f + g * (g + damping));
     const auto a2 = g * a1;

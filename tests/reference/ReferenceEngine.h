@@ -80,6 +80,7 @@ private:
     {
         float s1 = 0.0f;
         float s2 = 0.0f;
+        float driveDc = 0.0f;  // the DC the input drive adds, followed below 3 Hz
     };
 
     struct Voice
@@ -115,7 +116,17 @@ private:
         // Players, per block
         std::array<float, maxPlayers> phaseIncrement {}, panTarget {};
         std::array<float, maxPlayers + 1> centringOffset {}, leftNormaliser {}, rightNormaliser {};
-        std::array<std::array<float, numPartialRows>, maxPlayers> rowMean {};
+
+        // The DC the per-player drive adds: the mean of the driven signal over each
+        // two-cycle period, which the removed offset glides to over the next period.
+        struct DriveDc
+        {
+            double sum = 0.0;
+            int samples = 0;
+            float offset = 0.0f, step = 0.0f;
+            int glideLeft = 0;
+        };
+        std::array<DriveDc, maxPlayers> driveDc {};
         int playerCount = 1;
 
         // Phasors
