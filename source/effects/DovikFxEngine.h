@@ -48,7 +48,6 @@ public:
     float getTail (Effect effect) const noexcept { return tails[(std::size_t) effect]; }
     float getWetTarget (Effect effect) const noexcept { return wetTargets[(std::size_t) effect]; }
     float getSmoothedWet (Effect effect) const noexcept;
-    int getDelayLineLength (int line) const noexcept { return lines[(std::size_t) line].getSize(); }
 
     // The output limiter: non-finite samples become 0, magnitudes above 0.98
     // bend softly toward 1.2.

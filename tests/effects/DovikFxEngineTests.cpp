@@ -265,12 +265,86 @@ TEST_F (FxEngineTest, DelayAndReverbFeedbackStayBelowTheirCaps)
     EXPECT_NEAR (DovikFxEngine::reverbLineSeconds (2, 0.78f, 0), 0.0297f * scale, 1.0e-6f);
     EXPECT_NEAR (DovikFxEngine::reverbLineSeconds (2, 0.78f, 7), 0.0893f * scale, 1.0e-6f);
     EXPECT_NEAR (scale, 1.6829f, 1.0e-4f);
+}
 
-    // Every line holds its longest reading.
+TEST_F (FxEngineTest, EveryDelayTypeRepeatsAtItsLongestTime)
+{
+    // Delay types: right-line time ratio and modulation depth (ms). At the
+    // longest time, 1.2 s, both lines must hold the reading: the repeats land
+    // at the time and at the time times the ratio, moved at most by the
+    // modulation.
+    constexpr float rightRatio[6] = { 0.97f, 0.995f, 1.0f, 0.82f, 0.75f, 0.93f };
+    constexpr float depthMs[6] = { 0.0f, 2.2f, 0.0f, 1.3f, 0.6f, 6.5f };
+    constexpr float time = 1.2f;
+
     for (int type = 0; type < 6; ++type)
-        EXPECT_LT (DovikFxEngine::reverbLineSeconds (type, 1.0f, 7) * rate + 9.0,
-                   (double) fx.getDelayLineLength (DovikFxEngine::network0 + 7));
-    EXPECT_EQ (fx.getDelayLineLength (DovikFxEngine::delayLine1), (int) std::ceil (rate * 1.65) + 16);
+    {
+        DovikFxEngine engine;
+        engine.prepare (rate, blockSize);
+        DovikFxParameters p = allOff();
+        p.delayEnabled = true;
+        p.delayType = type;
+        p.delayTime = time;
+        p.delayFeedback = 0.0f;
+        p.delayMix = 1.0f;
+
+        auto signal = StereoSignal::impulse ((int) (rate * 1.3));
+        for (size_t start = 0; start < signal.left.size(); start += blockSize)
+        {
+            const auto length = (int) std::min ((size_t) blockSize, signal.left.size() - start);
+            engine.process (signal.left.data() + start, signal.right.data() + start, length, p);
+        }
+
+        const auto slack = depthMs[type] * 0.001 * rate + 3.0;
+        const auto near = [slack] (size_t sample, double expected) { return std::abs ((double) sample - expected) <= slack; };
+        double echo = 0.0, stray = 0.0;
+        for (size_t i = (size_t) (0.1 * rate); i < signal.left.size(); ++i)
+        {
+            const auto energy = (double) signal.left[i] * signal.left[i] + (double) signal.right[i] * signal.right[i];
+            (near (i, time * rate) || near (i, time * rightRatio[type] * rate) ? echo : stray) += energy;
+        }
+
+        EXPECT_GT (echo, 1.0e-3) << "type " << type;
+        EXPECT_LT (stray, 1.0e-4 * echo) << "type " << type;
+    }
+}
+
+TEST_F (FxEngineTest, EveryReverbAnswersAfterItsPreDelayAndShortestLine)
+{
+    // Reverb types: pre-delay (ms) and the time scale at size 0 and 1. The
+    // first line is 29.7 ms at scale 1.18·s + 0.62; nothing may come sooner.
+    constexpr float preDelayMs[6] = { 3.5f, 11.0f, 26.0f, 7.0f, 44.0f, 58.0f };
+    constexpr float scaleAtSize[2][6] = { { 0.18f, 0.38f, 0.62f, 0.52f, 0.82f, 0.74f },
+                                          { 0.62f, 0.78f, 0.98f, 0.9f, 0.995f, 0.995f } };
+
+    for (int type = 0; type < 6; ++type)
+        for (int size = 0; size < 2; ++size)
+        {
+            DovikFxEngine engine;
+            engine.prepare (rate, blockSize);
+            DovikFxParameters p = allOff();
+            p.reverbEnabled = true;
+            p.reverbType = type;
+            p.reverbSize = (float) size;
+            p.reverbMix = 1.0f;
+            p.performanceMode = 2;  // the pre-delay stays still
+
+            auto signal = StereoSignal::impulse ((int) (rate * 0.2));
+            const auto dry = signal;
+            for (size_t start = 0; start < signal.left.size(); start += blockSize)
+            {
+                const auto length = (int) std::min ((size_t) blockSize, signal.left.size() - start);
+                engine.process (signal.left.data() + start, signal.right.data() + start, length, p);
+            }
+
+            const auto expected = (preDelayMs[type] * 0.001 + 0.0297 * (1.18 * scaleAtSize[size][type] + 0.62)) * rate;
+            size_t onset = 0;
+            for (size_t i = 1; i < signal.left.size() && onset == 0; ++i)
+                if (std::abs (signal.left[i] - dry.left[i]) > 1.0e-6f || std::abs (signal.right[i] - dry.right[i]) > 1.0e-6f)
+                    onset = i;
+
+            EXPECT_NEAR ((double) onset, expected, 3.0) << "type " << type << ", size " << size;
+        }
 }
 
 TEST_F (FxEngineTest, GlassAndGlowScaleTheDryByTheirCombinedWet)

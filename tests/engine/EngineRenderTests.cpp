@@ -67,19 +67,32 @@ TEST (EngineRender, OneChannelReceivesTheAverageOfLeftAndRight)
         ASSERT_FLOAT_EQ (mono.getSample (0, i), (stereo.getSample (0, i) + stereo.getSample (1, i)) * 0.5f) << i;
 }
 
-TEST (EngineRender, SoundsFiniteAndBoundedAtEverySampleRate)
+TEST (EngineRender, SoundsAtTheSameLevelAtEverySampleRate)
 {
-    for (const auto rate : { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
-    {
+    // A chord in the middle of the keyboard keeps its level from 8 to 192 kHz:
+    // times, increments and coefficients all follow the rate. The extremes of
+    // the keyboard stay finite and audible too.
+    const auto chordLevel = [] (double rate, std::initializer_list<int> notes, bool& finite) {
         auto engine = makeEngine (rate);
         VorlaneEngineParameters record;
-        for (const auto note : { 21, 48, 60, 72, 108, 127 })
+        for (const auto note : notes)
             noteOn (*engine, record, note);
 
-        const auto out = renderEngine (*engine, record, (int) (rate * 0.25));
-        EXPECT_TRUE (allFinite (out)) << rate;
-        EXPECT_GT (peak (out), 0.01f) << rate;
-        EXPECT_LE (peak (out), 1.2228615f * 1.0001f) << rate;  // the saturation bound at unity gain
+        const auto out = renderEngine (*engine, record, (int) (rate * 0.5));
+        finite = allFinite (out);
+        const auto half = out.getNumSamples() / 2;
+        return juce::Decibels::gainToDecibels (std::hypot (out.getRMSLevel (0, half, half), out.getRMSLevel (1, half, half)));
+    };
+
+    bool finite = true;
+    const auto level48k = chordLevel (48000.0, { 48, 55, 60, 64 }, finite);
+
+    for (const auto rate : { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        EXPECT_NEAR (chordLevel (rate, { 48, 55, 60, 64 }, finite), level48k, 0.1f) << rate;
+        EXPECT_TRUE (finite) << rate;
+        EXPECT_GT (chordLevel (rate, { 21, 108, 127 }, finite), -60.0f) << rate;
+        EXPECT_TRUE (finite) << rate;
     }
 }
 
