@@ -92,6 +92,19 @@ TEST (FxPrimitives, FastSineAndSaturatorKeepTheirShape)
     EXPECT_FLOAT_EQ (dovik::saturate (-100.0f), -dovik::saturate (4.0f));
 }
 
+TEST (FxPrimitives, SlowCyclesKeepTheirRateAt192kHz)
+{
+    // The slowest LFO, 0.01 Hz at 192 kHz, steps by about 5e-8 of a cycle:
+    // after 60 s it must have gone round 0.6 times to within a millionth.
+    constexpr double highRate = 192000.0;
+    const auto increment = 0.01f / highRate;
+    double phase = 0.0;
+    for (int i = 0; i < (int) highRate * 60; ++i)
+        phase = dovik::advanceCycle (phase, increment);
+
+    EXPECT_NEAR (phase, 0.6 * (double) 0.01f / 0.01, 1.0e-6);
+}
+
 TEST (FxPrimitives, DelayLineReadsNeverLeaveTheLine)
 {
     FractionalDelayLine line;
