@@ -121,6 +121,10 @@ TEST (HostileState, RefusesDeepNestingDtdsAndOversizedBlobsChangingNothing)
     truncated.setSize (truncated.getSize() - 10);
     processor.setStateInformation (truncated.getData(), (int) truncated.getSize());
     EXPECT_EQ (valuesOf (processor), before);
+
+    // Some hosts hand over nothing at all.
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (valuesOf (processor), before);
 }
 
 TEST (HostileState, NonFiniteOrUnreadableValuesCountAsMissing)
@@ -164,12 +168,12 @@ TEST (HostileState, ANonFiniteValueFromTheHostIsNeitherPlayedNorSaved)
     EXPECT_TRUE (std::isfinite ((double) PresetFileFormat::toValueTree (preset).getProperty ("filter1Cutoff")));
 }
 
-TEST (HostilePresetFile, RefusesDeepNestingDtdsAndOversizedFiles)
+TEST (HostilePresetFile, RefusesEmptyDeepDtdAndOversizedFiles)
 {
     const juce::TemporaryFile holder (".adpreset");
     const auto& file = holder.getFile();
 
-    for (const auto& text : { "<VorlaneMervaPreset>" + nested (60000) + "</VorlaneMervaPreset>", entityBomb ("VorlaneMervaPreset"),
+    for (const auto& text : { juce::String(), "<VorlaneMervaPreset>" + nested (60000) + "</VorlaneMervaPreset>", entityBomb ("VorlaneMervaPreset"),
                               "<VorlaneMervaPreset name=\"" + juce::String::repeatedString ("x", SafeXmlReader::maxTextBytes) + "\"/>" })
     {
         ASSERT_TRUE (file.replaceWithText (text));
