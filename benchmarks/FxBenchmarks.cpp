@@ -1,8 +1,7 @@
-// Real-time factors of the effects chain and of the whole processor at 48 kHz
-// in blocks of 512 samples.
+// Real-time factor of the effects chain at 48 kHz in blocks of 512 samples.
 
 #include <effects/DovikFxEngine.h>
-#include <processor/VorlaneMervaAudioProcessor.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <benchmark/benchmark.h>
 
@@ -46,29 +45,6 @@ void FxChainEveryEffect (benchmark::State& state)
     setRealTimeFactor (state);
 }
 
-// One note of the default sound through the whole processor: modulation,
-// engine and effects chain.
-void DefaultSoundThroughTheProcessor (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    VorlaneMervaAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi, none;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    processor.processBlock (buffer, midi);
-
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, none);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    setRealTimeFactor (state);
-}
 } // namespace
 
 BENCHMARK (FxChainEveryEffect)->Unit (benchmark::kMillisecond);
-BENCHMARK (DefaultSoundThroughTheProcessor)->Unit (benchmark::kMillisecond);
