@@ -78,6 +78,17 @@ inline void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// Lets messages run until `done` holds or `timeoutMilliseconds` pass (a
+// loaded machine can take a while to show a window); returns `done`.
+template <typename Condition>
+bool runMessageLoopUntil (Condition done, int timeoutMilliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        runMessageLoop (20);
+    return done();
+}
+
 // Presses and releases a button as a click does (the click arrives as a message).
 inline void click (juce::Button& button)
 {

@@ -123,7 +123,7 @@ TEST_F (DialogFixture, LoadGoesThroughTheFileDialog)
     browser->setFileName ("Chosen.adpreset");
     runMessageLoop (100);
     click (findButton (*dialog, "Open"));
-    runMessageLoop (100);
+    runMessageLoopUntil ([] { return numModalComponents() == 0; });
 
     EXPECT_EQ (numModalComponents(), 0);
     EXPECT_EQ (open->processor.getCurrentPresetName(), "Chosen");
@@ -155,7 +155,7 @@ TEST_F (DialogFixture, ClosingTheWindowWithADialogOpenIsSafe)
     click (findButton (editor(), "LOAD"));
     EXPECT_EQ (numModalComponents(), 1);
     open.reset();
-    runMessageLoop (100);
+    runMessageLoopUntil ([] { return numModalComponents() == 0; });
     EXPECT_EQ (numModalComponents(), 0);
 
     // The question before replacing a file.
@@ -165,7 +165,7 @@ TEST_F (DialogFixture, ClosingTheWindowWithADialogOpenIsSafe)
     editor().savePresetAs (file);
     ASSERT_NE (editor().getFileDialogs().getOpenAlert(), nullptr);
     open.reset();
-    runMessageLoop (100);
+    runMessageLoopUntil ([] { return numModalComponents() == 0; });
     EXPECT_EQ (numModalComponents(), 0);
     EXPECT_EQ (file.loadFileAsString(), "<VorlaneMervaPreset name=\"Old\"/>");
 }
@@ -178,10 +178,8 @@ TEST_F (DialogFixture, ClosingTheWindowWithAListOpenIsSafe)
     runMessageLoop (200);
 
     findTitled<juce::ComboBox> (editor(), "PRESET").showPopup();
-    runMessageLoop (200);
-    EXPECT_GE (juce::Desktop::getInstance().getNumComponents(), 2);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::Desktop::getInstance().getNumComponents() >= 2; }));
 
     open.reset();
-    runMessageLoop (200);
-    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }));
 }
