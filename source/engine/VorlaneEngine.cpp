@@ -178,11 +178,12 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
         const auto r3 = Voice::drawUniform (random);
         const auto seat = ((float) i - 3.5f) / 3.5f;
 
-        voice.playerPhase[i] = (double) frac ((1.0f - spreadAmount) * 0.5f + r1 * spreadAmount);
-        voice.seatDetune[i] = seat * 9.0f + (2.0f * r2 - 1.0f) * 1.7f;
-        voice.seatPan[i] = clamp01 (seat * 0.43f + 0.5f);
-        voice.panTarget[i] = voice.seatPan[i];
-        voice.seatLevel[i] = 0.88f + r3 * 0.22f;
+        auto& players = voice.players;
+        players.phase[i] = (double) frac ((1.0f - spreadAmount) * 0.5f + r1 * spreadAmount);
+        players.seatDetune[i] = seat * 9.0f + (2.0f * r2 - 1.0f) * 1.7f;
+        players.seatPan[i] = clamp01 (seat * 0.43f + 0.5f);
+        players.panTarget[i] = players.seatPan[i];
+        players.seatLevel[i] = 0.88f + r3 * 0.22f;
     }
 
     voice.computePlayerHashes();
@@ -234,13 +235,6 @@ void VorlaneEngine::handleController (int controller, int value) noexcept
     }
 }
 
-void VorlaneEngine::dropNonFiniteVoices() noexcept
-{
-    for (auto& voice : voices)
-        if (voice.active && ! std::isfinite (voice.lastOutput[0] + voice.lastOutput[1] + voice.ampLevel))
-            voice.clear();
-}
-
 //==============================================================================
 void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                  const VorlaneEngineParameters& record) noexcept
@@ -259,72 +253,105 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
     auto* left = buffer.getWritePointer (0, startSample);
     auto* right = (numChannels == 2 && buffer.getNumChannels() > 1) ? buffer.getWritePointer (1, startSample) : nullptr;
 
-    for (int sample = 0; sample < numSamples; ++sample)
+    // One voice at a time over a chunk keeps each voice's state in the
+    // cache; the noise is drawn first, in the order a sample-by-sample loop
+    // over the voices would draw it.
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += Voice::maxChunk)
     {
-        float sumLeft = 0.0f, sumRight = 0.0f, power = 0.0f;
+        const auto count = std::min (Voice::maxChunk, numSamples - chunkStart);
+        int sounding[numVoices] {};
 
-        for (auto& voice : voices)
+        for (size_t v = 0; v < voices.size(); ++v)
+            if (voices[v].active)
+                sounding[v] = voices[v].beginChunk (count);
+
+        for (int s = 0; s < count; ++s)
+            for (size_t v = 0; v < voices.size(); ++v)
+                if (s < sounding[v] && voices[v].drawsNoise())
+                    noiseWhite[v][(size_t) s] = Voice::drawUniform (random);
+
+        for (size_t v = 0; v < voices.size(); ++v)
         {
-            if (! voice.active)
-                continue;
-
-            if (! voice.advanceAmplitudeEnvelope())
+            auto& voice = voices[v];
+            if (sounding[v] > 0)
             {
+                voice.renderChunk (sineTable, sounding[v], voice.drawsNoise() ? noiseWhite[v].data() : nullptr);
+
+                // A stolen voice fades out what it was playing over 64 samples.
+                for (int s = 0; s < sounding[v] && voice.stealFadeCount > 0; ++s)
+                {
+                    const auto fade = (float) voice.stealFadeCount / (float) Voice::stealFadeLength;
+                    voice.chunkLeft[s] += voice.stealFadeValue[0] * fade;
+                    voice.chunkRight[s] += voice.stealFadeValue[1] * fade;
+                    --voice.stealFadeCount;
+                }
+
+                voice.lastOutput[0] = voice.chunkLeft[sounding[v] - 1];
+                voice.lastOutput[1] = voice.chunkRight[sounding[v] - 1];
+            }
+
+            if (voice.active && voice.endsInChunk)
                 voice.clear();
-                continue;
-            }
+        }
 
-            float voiceLeft, voiceRight;
-            voice.renderSample (sineTable, random, voiceLeft, voiceRight);
+        for (int s = 0; s < count; ++s)
+        {
+            float sumLeft = 0.0f, sumRight = 0.0f, power = 0.0f;
 
-            // A stolen voice fades out what it was playing over 64 samples.
-            if (voice.stealFadeCount > 0)
+            for (size_t v = 0; v < voices.size(); ++v)
             {
-                const auto fade = (float) voice.stealFadeCount / (float) Voice::stealFadeLength;
-                voiceLeft += voice.stealFadeValue[0] * fade;
-                voiceRight += voice.stealFadeValue[1] * fade;
-                --voice.stealFadeCount;
+                if (s >= sounding[v])
+                    continue;
+
+                const auto& voice = voices[v];
+                sumLeft += voice.chunkLeft[s];
+                sumRight += voice.chunkRight[s];
+                power += voice.chunkAmpLevel[s] * voice.chunkAmpLevel[s];
             }
 
-            voice.lastOutput[0] = voiceLeft;
-            voice.lastOutput[1] = voiceRight;
-            sumLeft += voiceLeft;
-            sumRight += voiceRight;
-            power += voice.ampLevel * voice.ampLevel;
-        }
+            // A voice gone non-finite is dropped rather than passed to the host:
+            // one test per sample, the search only when it fails.
+            if (! std::isfinite (sumLeft + sumRight + power))
+            {
+                for (size_t v = 0; v < voices.size(); ++v)
+                {
+                    auto& voice = voices[v];
+                    if (s < sounding[v] && ! std::isfinite (voice.chunkLeft[s] + voice.chunkRight[s] + voice.chunkAmpLevel[s]))
+                    {
+                        voice.clear();
+                        sounding[v] = s;
+                    }
+                }
 
-        // A voice gone non-finite is dropped rather than passed to the host: one
-        // test per sample, the search only when it fails.
-        if (! std::isfinite (sumLeft + sumRight + power))
-        {
-            dropNonFiniteVoices();
-            sumLeft = sumRight = power = 0.0f;
-        }
+                sumLeft = sumRight = power = 0.0f;
+            }
 
-        const auto normaliserTarget = power > 1.0f ? 1.0f / std::sqrt (1.0f + 0.7f * (power - 1.0f)) : 1.0f;
-        const auto coefficient = normaliserTarget < levelNormaliser ? normaliserFalling : normaliserRising;
-        levelNormaliser += (normaliserTarget - levelNormaliser) * coefficient;
+            const auto sample = chunkStart + s;
+            const auto normaliserTarget = power > 1.0f ? 1.0f / std::sqrt (1.0f + 0.7f * (power - 1.0f)) : 1.0f;
+            const auto coefficient = normaliserTarget < levelNormaliser ? normaliserFalling : normaliserRising;
+            levelNormaliser += (normaliserTarget - levelNormaliser) * coefficient;
 
-        const auto gain = outputGain.advance();
-        const auto brightnessNow = brightness.advance();
-        const auto airNow = air.advance();
-        const auto dynamicsNow = dynamics.advance();
-        const auto tensionNow = tension.advance();
+            const auto gain = outputGain.advance();
+            const auto brightnessNow = brightness.advance();
+            const auto airNow = air.advance();
+            const auto dynamicsNow = dynamics.advance();
+            const auto tensionNow = tension.advance();
 
-        const auto master = levelNormaliser * (0.58f + 0.52f * dynamicsNow)
-                            * (0.9f + 0.07f * brightnessNow + 0.05f * airNow - 0.025f * tensionNow);
-        const auto drive = saturationDrive * master;
-        const auto outLeft = std::tanh (drive * sumLeft) * saturationMakeUp * gain;
-        const auto outRight = std::tanh (drive * sumRight) * saturationMakeUp * gain;
+            const auto master = levelNormaliser * (0.58f + 0.52f * dynamicsNow)
+                                * (0.9f + 0.07f * brightnessNow + 0.05f * airNow - 0.025f * tensionNow);
+            const auto drive = saturationDrive * master;
+            const auto outLeft = std::tanh (drive * sumLeft) * saturationMakeUp * gain;
+            const auto outRight = std::tanh (drive * sumRight) * saturationMakeUp * gain;
 
-        if (right != nullptr)
-        {
-            left[sample] += outLeft;
-            right[sample] += outRight;
-        }
-        else
-        {
-            left[sample] += (outLeft + outRight) * 0.5f;
+            if (right != nullptr)
+            {
+                left[sample] += outLeft;
+                right[sample] += outRight;
+            }
+            else
+            {
+                left[sample] += (outLeft + outRight) * 0.5f;
+            }
         }
     }
 }

@@ -59,9 +59,10 @@ private:
     void noteOff (int note, int channel) noexcept;
     void handleController (int controller, int value) noexcept;
     int chooseVoice (int cap) const noexcept;
-    void dropNonFiniteVoices() noexcept;
 
     std::array<Voice, numVoices> voices;
+    // Each chunk's white-noise draws, per voice.
+    std::array<std::array<float, Voice::maxChunk>, numVoices> noiseWhite {};
     SineTable sineTable;
     juce::Random random;
     double sampleRate = 44100.0;

@@ -128,26 +128,6 @@ double advancePhase (double phase, float increment) noexcept
     return phase >= 1.0 ? phase - 1.0 : phase;
 }
 
-constexpr double twoPiExact = 6.283185307179586;
-
-// The mean of sin(2π(r·u + o)) over one restart cycle, u from 0 to `cycles`,
-// is meanCos·cos(2πo) + meanSin·sin(2πo); the two weights depend on the ratio alone.
-struct RestartMeanWeights
-{
-    float meanCos, meanSin;
-};
-
-RestartMeanWeights restartMeanWeights (float ratio, double cycles) noexcept
-{
-    const auto span = twoPiExact * (double) ratio * cycles;
-    return { (float) ((1.0 - std::cos (span)) / span), (float) (std::sin (span) / span) };
-}
-
-float restartMean (RestartMeanWeights weights, float offset) noexcept
-{
-    const auto angle = twoPiExact * (double) offset;
-    return (float) ((double) weights.meanCos * std::cos (angle) + (double) weights.meanSin * std::sin (angle));
-}
 } // namespace
 
 //==============================================================================
@@ -269,9 +249,7 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     centringOffset.fill (0.0f);
     leftNormaliser.fill (1.0f);
     rightNormaliser.fill (1.0f);
-    playerCycle.fill (0.0f);
-    playerFade.fill (0.0f);
-    driveCentring.fill ({});
+    players.startNote();
 }
 
 void VorlaneVoice::beginRelease() noexcept
@@ -295,13 +273,12 @@ void VorlaneVoice::computePlayerHashes() noexcept
     for (int k = 0; k < maxPlayers; ++k)
     {
         const auto base = (float) (note + 1) * 12.9898f + 78.233f * (float) (k + 1) + n * 0.037f;
-        const auto i = (size_t) k;
-        hashA[i] = 2.0f * hash01 (base + 0.13f) - 1.0f;
-        hashB[i] = 2.0f * hash01 (base + 1.71f) - 1.0f;
-        hashC[i] = 2.0f * hash01 (base + 3.29f) - 1.0f;
-        hashD[i] = 2.0f * hash01 (base + 4.87f) - 1.0f;
-        hashE[i] = 2.0f * hash01 (base + 6.43f) - 1.0f;
-        hashF[i] = hash01 (base + 8.03f);
+        players.hashA[k] = 2.0f * hash01 (base + 0.13f) - 1.0f;
+        players.hashB[k] = 2.0f * hash01 (base + 1.71f) - 1.0f;
+        players.hashC[k] = 2.0f * hash01 (base + 3.29f) - 1.0f;
+        players.hashD[k] = 2.0f * hash01 (base + 4.87f) - 1.0f;
+        players.hashE[k] = 2.0f * hash01 (base + 6.43f) - 1.0f;
+        players.hashF[k] = hash01 (base + 8.03f);
     }
 }
 
@@ -332,6 +309,12 @@ void VorlaneVoice::updateForBlock (const VorlaneEngineParameters& record, double
     }
 
     buildPartialBanks();
+
+    float playerWeights[maxPlayers];
+    for (int i = 0; i < maxPlayers; ++i)
+        playerWeights[i] = partials[(size_t) i].weight;
+
+    players.setBlockValues (driveGain, driveNormaliser, playerFadeStep, timingVariation, playerWeights);
 }
 
 void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, float sr) noexcept
@@ -428,7 +411,7 @@ void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, 
                   * (1.0f + 0.55f * (0.72f - cohesion)) * (r.ensembleControlledDetune + 0.66f);
 
     for (size_t i = 0; i < (size_t) maxPlayers; ++i)
-        phaseIncrement[i] = clampTo (f0 * std::exp2 (seatDetune[i] * detuneScale / 1200.0f) / sr, 0.0f, 0.45f);
+        players.phaseIncrement[i] = clampTo (f0 * std::exp2 (players.seatDetune[i] * detuneScale / 1200.0f) / sr, 0.0f, 0.45f);
 
     // Motion and tremolo
     const auto sectionMotionScale = (0.65f + 1.59f * sectionMotion) / 0.9998f;
@@ -509,13 +492,13 @@ void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, 
     {
         const auto index = (size_t) i;
         const auto seatShift = ((float) i / (float) std::max (1, playerCount - 1) - 0.5f) * tensionSpread;
-        const auto resonanceShift = hashD[index] * resonanceVariation * 0.068f;
+        const auto resonanceShift = players.hashD[index] * resonanceVariation * 0.068f;
         auto& p = partials[index];
         p.secondRatio = 2.0f + seatShift + resonanceShift + contactShift + (0.012f + 0.004f * (float) i) * inharmonicitySquared;
         p.thirdRatio = 3.0f + 1.7f * seatShift - 0.75f * resonanceShift + 1.7f * contactShift
                        + (0.031f + 0.006f * (float) i) * inharmonicitySquared;
-        p.toneVariation = 1.0f + toneVariation * hashC[index] * 0.3f;
-        p.weight = nearFarWeight (hashF[index], clamp01 (r.ensembleNearFarBalance), stereoDepth);
+        p.toneVariation = 1.0f + toneVariation * players.hashC[index] * 0.3f;
+        p.weight = nearFarWeight (players.hashF[index], clamp01 (r.ensembleNearFarBalance), stereoDepth);
     }
 
     woodTiltScale = 0.12f * (1.18f - 0.12f * tilt);
@@ -550,7 +533,7 @@ void VorlaneVoice::updatePanLayout (const VorlaneEngineParameters& r) noexcept
     const auto spread = c * f * w;
 
     for (size_t i = 0; i < (size_t) maxPlayers; ++i)
-        panTarget[i] = clamp01 ((seatPan[i] - 0.5f) * spread + 0.5f + hashE[i] * s * 0.22f);
+        players.panTarget[i] = clamp01 ((players.seatPan[i] - 0.5f) * spread + 0.5f + players.hashE[i] * s * 0.22f);
 
     // Centring offset and left/right loudness normalisers for every count of
     // sounding players, so that a thinning release keeps its centre and level.
@@ -562,14 +545,14 @@ void VorlaneVoice::updatePanLayout (const VorlaneEngineParameters& r) noexcept
         for (int i = 0; i < k; ++i)
         {
             const auto index = (size_t) i;
-            weights[i] = partials[index].weight * seatLevel[index];
+            weights[i] = partials[index].weight * players.seatLevel[index];
             weightSum += weights[i];
-            weightedPan += weights[i] * panTarget[index];
+            weightedPan += weights[i] * players.panTarget[index];
         }
 
         float offset;
         if (k == 1)
-            offset = 0.5f - panTarget[0];
+            offset = 0.5f - players.panTarget[0];
         else
             offset = weightSum <= 1.0e-5f ? 0.0f : 0.5f - weightedPan / weightSum;
 
@@ -577,7 +560,7 @@ void VorlaneVoice::updatePanLayout (const VorlaneEngineParameters& r) noexcept
 
         for (int i = 0; i < k; ++i)
         {
-            const auto p = clamp01 (panTarget[(size_t) i] + offset);
+            const auto p = clamp01 (players.panTarget[(size_t) i] + offset);
             const auto left = std::sin ((1.0f - p) * halfPi);
             const auto right = std::sin (p * halfPi);
             const auto w2 = weights[i] * weights[i];
@@ -720,176 +703,199 @@ void VorlaneVoice::updateFilterSetup (const VorlaneEngineParameters& r, float sr
 }
 
 //==============================================================================
-bool VorlaneVoice::advanceAmplitudeEnvelope() noexcept
+int VorlaneVoice::beginChunk (int count) noexcept
 {
-    ++samplesSinceStart;
+    endsInChunk = false;
 
-    if (ampEnvState == release)
-        ++samplesSinceRelease;
+    for (int s = 0; s < count; ++s)
+    {
+        ++samplesSinceStart;
 
-    return ! stepEnvelope (ampEnvLevel, ampEnvState, ampCoefficients);
+        if (ampEnvState == release)
+            ++samplesSinceRelease;
+
+        if (stepEnvelope (ampEnvLevel, ampEnvState, ampCoefficients))
+        {
+            endsInChunk = true;
+            return s;
+        }
+
+        // The envelopes run in double; the sound reads their levels in float.
+        scratch.envelope[s] = (float) ampEnvLevel;
+        scratch.released[s] = ampEnvState == release;
+    }
+
+    return count;
 }
 
-void VorlaneVoice::renderSample (const SineTable& sine, juce::Random& random, float& outLeft, float& outRight) noexcept
+void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* noiseWhite) noexcept
 {
-    // The envelopes run in double; the sound reads their levels in float.
-    const auto envelopeLevel = (float) ampEnvLevel;
-    ampLevel = shapeByCurve (envelopeLevel, ampCurve, ampCurveExponent);
+    auto& c = scratch;
+    const auto panMotionDepth = motionDepth > 1.0e-6f ? motionDepth : 0.0f;
 
-    stepEnvelope (gestureEnvelope.level, gestureEnvelope.state, gestureEnvelope.coefficients);
-    stepEnvelope (bodyEnvelope.level, bodyEnvelope.state, bodyEnvelope.coefficients);
-    stepEnvelope (spectralEnvelope.level, spectralEnvelope.state, spectralEnvelope.coefficients);
-    stepEnvelope (filterEnvelope.level, filterEnvelope.state, filterEnvelope.coefficients);
-    const auto filterEnvelopeOutput = shapeByCurve (clamp01 ((float) filterEnvelope.level), filterEnvelopeCurve,
-                                                    filterEnvelopeCurveExponent);
-
-    // Envelope modulators
-    const auto gestureMod = envelopeModulation ((float) gestureEnvelope.level, gestureModulator.active, gestureModulator.depth);
-    const auto bodyMod = envelopeModulation ((float) bodyEnvelope.level, bodyModulator.active, bodyModulator.depth) - 1.0f;
-    const auto spectralMod = envelopeModulation ((float) spectralEnvelope.level, spectralModulator.active, spectralModulator.depth) - 1.0f;
-    const auto pG = 1.0f + 0.58f * (gestureMod - 1.0f);
-    const auto bA = 1.0f + 0.72f * bodyMod;
-    const auto bB = 1.0f + 0.92f * bodyMod;
-    const auto sc = 1.0f + 0.86f * spectralMod;
-    const auto sc2 = 1.0f + 0.48f * (sc - 1.0f);
-
-    transientGain *= transientDecay;
-
-    const auto k = smoothingCoefficient;
-    smoothed.wood += (smoothedTarget.wood - smoothed.wood) * k;
-    smoothed.glass += (smoothedTarget.glass - smoothed.glass) * k;
-    smoothed.metal += (smoothedTarget.metal - smoothed.metal) * k;
-    smoothed.crystal += (smoothedTarget.crystal - smoothed.crystal) * k;
-    smoothed.grain += (smoothedTarget.grain - smoothed.grain) * k;
-    smoothed.edge += (smoothedTarget.edge - smoothed.edge) * k;
-    smoothed.secondPartial += (smoothedTarget.secondPartial - smoothed.secondPartial) * k;
-    smoothed.thirdPartial += (smoothedTarget.thirdPartial - smoothed.thirdPartial) * k;
-    smoothed.toneCoefficient += (smoothedTarget.toneCoefficient - smoothed.toneCoefficient) * k;
-
-    tremoloPhase = advancePhase (tremoloPhase, tremoloIncrement);
-    motionPhase = advancePhase (motionPhase, motionIncrement);
-    const auto m = (float) motionPhase;
-
-    // Tremolo: a sine that becomes a rounded square as the pulse shape leaves 0.5.
-    float tremolo = 0.0f;
-    if (tremoloDepth > 0.0f)
+    // Everything that moves sample by sample but is shared by the players:
+    // envelopes, modulators, smoothed values, the rows' gains, the motion
+    // phase, the noise layer.
+    for (int s = 0; s < count; ++s)
     {
-        const auto s = sine.lookup ((float) tremoloPhase);
-        const auto shaped = tanhFast (pulseDrive * s) * pulseNormaliser;
-        tremolo = (0.5f - 0.5f * (s + (shaped - s) * pulseBlend)) * tremoloDepth;
-    }
+        const auto envelopeLevel = c.envelope[s];
+        ampLevel = shapeByCurve (envelopeLevel, ampCurve, ampCurveExponent);
+        chunkAmpLevel[s] = ampLevel;
 
-    const auto swell = sine.lookup (clamp01 (envelopeLevel) * 0.5f) * swellDepth * 0.35f;
+        stepEnvelope (gestureEnvelope.level, gestureEnvelope.state, gestureEnvelope.coefficients);
+        stepEnvelope (bodyEnvelope.level, bodyEnvelope.state, bodyEnvelope.coefficients);
+        stepEnvelope (spectralEnvelope.level, spectralEnvelope.state, spectralEnvelope.coefficients);
+        stepEnvelope (filterEnvelope.level, filterEnvelope.state, filterEnvelope.coefficients);
+        c.filterEnvelope[s] = shapeByCurve (clamp01 ((float) filterEnvelope.level), filterEnvelopeCurve,
+                                            filterEnvelopeCurveExponent);
 
-    // Releasing voices thin out to 4, 2 and 1 players as they fade.
-    auto n = playerCount;
-    if (ampEnvState == release)
-    {
-        if (envelopeLevel < 0.01f)
-            n = 1;
-        else if (envelopeLevel < 0.04f)
-            n = std::min (n, 2);
-        else if (envelopeLevel < 0.14f)
-            n = std::min (n, 4);
-    }
+        // Envelope modulators
+        const auto gestureMod = envelopeModulation ((float) gestureEnvelope.level, gestureModulator.active, gestureModulator.depth);
+        const auto bodyMod = envelopeModulation ((float) bodyEnvelope.level, bodyModulator.active, bodyModulator.depth) - 1.0f;
+        const auto spectralMod = envelopeModulation ((float) spectralEnvelope.level, spectralModulator.active, spectralModulator.depth) - 1.0f;
+        const auto pG = 1.0f + 0.58f * (gestureMod - 1.0f);
+        const auto bA = 1.0f + 0.72f * bodyMod;
+        const auto bB = 1.0f + 0.92f * bodyMod;
+        const auto sc = 1.0f + 0.86f * spectralMod;
+        const auto sc2 = 1.0f + 0.48f * (sc - 1.0f);
 
-    soundingPlayers = n;
+        transientGain *= transientDecay;
 
-    // Players beyond n fade out over 5 ms rather than stop mid-cycle; the
-    // last one still fading bounds the loops below.
-    auto rendered = n;
-    for (int i = 0; i < maxPlayers; ++i)
-    {
-        auto& fade = playerFade[(size_t) i];
+        const auto k = smoothingCoefficient;
+        smoothed.wood += (smoothedTarget.wood - smoothed.wood) * k;
+        smoothed.glass += (smoothedTarget.glass - smoothed.glass) * k;
+        smoothed.metal += (smoothedTarget.metal - smoothed.metal) * k;
+        smoothed.crystal += (smoothedTarget.crystal - smoothed.crystal) * k;
+        smoothed.grain += (smoothedTarget.grain - smoothed.grain) * k;
+        smoothed.edge += (smoothedTarget.edge - smoothed.edge) * k;
+        smoothed.secondPartial += (smoothedTarget.secondPartial - smoothed.secondPartial) * k;
+        smoothed.thirdPartial += (smoothedTarget.thirdPartial - smoothed.thirdPartial) * k;
+        smoothed.toneCoefficient += (smoothedTarget.toneCoefficient - smoothed.toneCoefficient) * k;
 
-        if (i < n)
+        tremoloPhase = advancePhase (tremoloPhase, tremoloIncrement);
+        const auto previousMotionPhase = motionPhase;
+        motionPhase = advancePhase (motionPhase, motionIncrement);
+        c.motionPhase[s] = motionPhase;
+        c.motionPhaseFloat[s] = (float) motionPhase;
+        c.motionWrapped[s] = motionPhase < previousMotionPhase;
+
+        // Tremolo: a sine that becomes a rounded square as the pulse shape leaves 0.5.
+        float tremolo = 0.0f;
+        if (tremoloDepth > 0.0f)
         {
-            fade = 1.0f;
+            const auto t = sine.lookup ((float) tremoloPhase);
+            const auto shaped = tanhFast (pulseDrive * t) * pulseNormaliser;
+            tremolo = (0.5f - 0.5f * (t + (shaped - t) * pulseBlend)) * tremoloDepth;
         }
-        else if (fade > 0.0f)
+
+        c.tremolo[s] = tremolo;
+        c.swell[s] = sine.lookup (clamp01 (envelopeLevel) * 0.5f) * swellDepth * 0.35f;
+
+        // Releasing voices thin out to 4, 2 and 1 players as they fade.
+        auto n = playerCount;
+        if (c.released[s])
         {
-            fade = std::max (0.0f, fade - playerFadeStep);
-            if (fade > 0.0f)
-                rendered = i + 1;
+            if (envelopeLevel < 0.01f)
+                n = 1;
+            else if (envelopeLevel < 0.04f)
+                n = std::min (n, 2);
+            else if (envelopeLevel < 0.14f)
+                n = std::min (n, 4);
         }
+
+        soundingPlayers = n;
+        c.soundingPlayers[s] = n;
+
+        const auto materialEnergy = smoothed.wood * smoothed.wood + smoothed.glass * smoothed.glass
+                                    + smoothed.metal * smoothed.metal + smoothed.crystal * smoothed.crystal;
+        const auto layerNormaliser = materialEnergy > 1.0e-6f ? 1.0f / std::sqrt (1.0f + 0.38f * materialEnergy) : 1.0f;
+
+        float gains[numPartialGains];
+        computePartialGains (gains, gestureMod, bA, bB, pG, sc, sc2, layerNormaliser);
+        for (int g = 0; g < numPartialGains; ++g)
+            c.rowGains[g * maxChunk + s] = gains[g];
+
+        c.envelopeLevel[s] = envelopeLevel;
+        c.inverseEnvelope[s] = envelopeLevel > 1.0e-5f ? 1.0f / envelopeLevel : 0.0f;
+        c.transientAmount[s] = transientGain > 1.0e-4f ? transientGain * transientScale * gestureMod : 0.0f;
+        c.panOffset[s] = centringOffset[(size_t) n];
+        c.leftNormaliser[s] = leftNormaliser[(size_t) n];
+        c.rightNormaliser[s] = rightNormaliser[(size_t) n];
+
+        // The sounding players' mean sway keeps the ensemble's centre put.
+        float swayMean = 0.0f;
+        if (panMotionDepth > 0.0f)
+        {
+            for (int i = 0; i < n; ++i)
+                swayMean += sine.lookup (c.motionPhaseFloat[s] + 0.127f * (float) i) * panMotionDepth;
+
+            swayMean /= (float) std::max (n, 1);
+        }
+        c.swayMean[s] = swayMean;
+
+        // Noise layer: bow noise and breath, one band-passed white noise.
+        float noise = 0.0f;
+        if (noiseWhite != nullptr)
+        {
+            const auto white = 2.0f * noiseWhite[s] - 1.0f;
+            noiseFast += (white - noiseFast) * noiseFastCoefficient;
+            noiseSlow += (white - noiseSlow) * noiseSlowCoefficient;
+            const auto band = noiseFast - noiseSlow;
+            noise = bowNoiseScale * band * (0.28f + 0.72f * envelopeLevel) * gestureMod
+                    + breathNoiseScale * band * (0.045f + 0.105f * smoothed.edge) * (0.25f + 0.75f * envelopeLevel) * sc;
+        }
+        c.noise[s] = noise;
+
+        c.toneCoefficient[s] = clampTo ((1.0f + 0.32f * spectralMod) * smoothed.toneCoefficient, 1.0e-5f, 1.0f);
     }
 
-    const auto materialEnergy = smoothed.wood * smoothed.wood + smoothed.glass * smoothed.glass
-                                + smoothed.metal * smoothed.metal + smoothed.crystal * smoothed.crystal;
-    const auto layerNormaliser = materialEnergy > 1.0e-6f ? 1.0f / std::sqrt (1.0f + 0.38f * materialEnergy) : 1.0f;
+    // The players read eight samples at a time: the rest of the last eight are zeros.
+    const auto padded = std::min (maxChunk, (count + PlayerBank::group - 1) / PlayerBank::group * PlayerBank::group);
+    const auto tail = (size_t) (padded - count);
+    for (int g = 0; g < numPartialGains; ++g)
+        std::fill_n (c.rowGains + g * maxChunk + count, tail, 0.0f);
 
-    float panMotion[maxPlayers] {};
-    float panMotionMean = 0.0f;
+    std::fill_n (c.motionPhase + count, tail, 0.0);
+    for (auto* values : { c.motionPhaseFloat, c.envelopeLevel, c.inverseEnvelope, c.transientAmount, c.panOffset, c.swayMean })
+        std::fill_n (values + count, tail, 0.0f);
 
-    if (motionDepth > 1.0e-6f)
+    std::fill_n (chunkLeft, padded, 0.0f);
+    std::fill_n (chunkRight, padded, 0.0f);
+
+    PlayerBank::ChunkInputs inputs;
+    inputs.count = count;
+    inputs.rowGains = c.rowGains;
+    inputs.motionPhase = c.motionPhase;
+    inputs.motionPhaseFloat = c.motionPhaseFloat;
+    inputs.motionWrapped = c.motionWrapped;
+    inputs.soundingPlayers = c.soundingPlayers;
+    inputs.envelope = c.envelopeLevel;
+    inputs.inverseEnvelope = c.inverseEnvelope;
+    inputs.transientAmount = c.transientAmount;
+    inputs.panOffset = c.panOffset;
+    inputs.swayMean = c.swayMean;
+    inputs.panMotionDepth = panMotionDepth;
+    players.render (sine, inputs, chunkLeft, chunkRight);
+
+    // The voice's output stage, sample by sample: noise, tone lowpass, filters, level.
+    for (int s = 0; s < count; ++s)
     {
-        for (int i = 0; i < rendered; ++i)
-            panMotion[i] = sine.lookup (m + 0.127f * (float) i) * motionDepth;
+        const auto noise = c.noise[s];
+        const auto sumLeft = chunkLeft[s] * c.leftNormaliser[s] + noise;
+        const auto sumRight = chunkRight[s] * c.rightNormaliser[s] + noise;
 
-        // The centre of the sounding ensemble stays put.
-        for (int i = 0; i < n; ++i)
-            panMotionMean += panMotion[i];
+        const auto kt = c.toneCoefficient[s];
+        toneState[0] += (sumLeft - toneState[0]) * kt;
+        toneState[1] += (sumRight - toneState[1]) * kt;
 
-        panMotionMean /= (float) std::max (n, 1);
+        auto left = toneState[0];
+        auto right = toneState[1];
+        processFilters (left, right, sine, c.filterEnvelope[s], c.motionPhase[s]);
+
+        const auto gain = (1.0f - c.tremolo[s]) * chunkAmpLevel[s] * (1.0f + c.swell[s]) * voiceGain;
+        chunkLeft[s] = gain * left;
+        chunkRight[s] = gain * right;
     }
-
-    float gains[numPartialGains];
-    computePartialGains (gains, gestureMod, bA, bB, pG, sc, sc2, layerNormaliser);
-
-    float sumLeft = 0.0f, sumRight = 0.0f;
-    const auto offset = centringOffset[(size_t) n];
-
-    for (int i = 0; i < rendered; ++i)
-    {
-        const auto index = (size_t) i;
-        const auto fade = playerFade[index];
-
-        if (fade <= 0.0f)
-            continue;  // dropped earlier: it keeps its phase
-
-        advancePlayerPhase (i);
-        const auto y = renderPlayer (i, sine, m, gains, gestureMod);
-
-        // Players with a large hash A come in later during the attack.
-        const auto threshold = 0.66f * timingVariation * std::max (0.0f, hashA[index]);
-        const auto onset = envelopeLevel > 1.0e-5f
-                               ? clamp01 ((envelopeLevel - threshold) / std::max (0.05f, 1.0f - threshold)) / envelopeLevel
-                               : 0.0f;
-
-        const auto p = clamp01 (panTarget[index] + offset + panMotion[i] - panMotionMean);
-        const auto level = y * onset * seatLevel[index] * partials[index].weight * fade;
-        sumLeft += level * sine.lookup ((1.0f - p) * 0.25f);
-        sumRight += level * sine.lookup (p * 0.25f);
-    }
-
-    sumLeft *= leftNormaliser[(size_t) n];
-    sumRight *= rightNormaliser[(size_t) n];
-
-    // Noise layer: bow noise and breath, one band-passed white noise.
-    if (bowNoiseAmount > 1.0e-6f || breathPower > 1.0e-6f)
-    {
-        const auto white = 2.0f * drawUniform (random) - 1.0f;
-        noiseFast += (white - noiseFast) * noiseFastCoefficient;
-        noiseSlow += (white - noiseSlow) * noiseSlowCoefficient;
-        const auto band = noiseFast - noiseSlow;
-        const auto noise = bowNoiseScale * band * (0.28f + 0.72f * envelopeLevel) * gestureMod
-                           + breathNoiseScale * band * (0.045f + 0.105f * smoothed.edge) * (0.25f + 0.75f * envelopeLevel) * sc;
-        sumLeft += noise;
-        sumRight += noise;
-    }
-
-    // Tone lowpass
-    const auto kt = clampTo ((1.0f + 0.32f * spectralMod) * smoothed.toneCoefficient, 1.0e-5f, 1.0f);
-    toneState[0] += (sumLeft - toneState[0]) * kt;
-    toneState[1] += (sumRight - toneState[1]) * kt;
-
-    auto left = toneState[0];
-    auto right = toneState[1];
-    processFilters (left, right, sine, filterEnvelopeOutput);
-
-    const auto gain = (1.0f - tremolo) * ampLevel * (1.0f + swell) * voiceGain;
-    outLeft = gain * left;
-    outRight = gain * right;
 }
 
 void VorlaneVoice::buildPartialBanks() noexcept
@@ -901,92 +907,99 @@ void VorlaneVoice::buildPartialBanks() noexcept
     // is off stays off for the whole block.
     const auto smoothedRowOn = [] (float current, float target) { return current > 1.0e-5f || target > 1.0e-5f; };
 
-    for (int i = 0; i < maxPlayers; ++i)
+    // Each row restarts with the fundamental's cycle (the rows below the
+    // fundamental with every second cycle) and is centred on its mean over
+    // that restart cycle. `lane` fills one player's ratio, offset, motion
+    // offset and scale.
+    players.clearRows();
+    const auto add = [this] (int gain, bool twoCycles, auto lane)
     {
-        const auto index = (size_t) i;
-        const auto fi = (float) i;
-        const auto increment = phaseIncrement[index];
-        const auto& p = partials[index];
-        auto& bank = banks[index];
-        bank.numRows = 0;
+        auto& row = players.addRow (gain, twoCycles);
+        for (int i = 0; i < maxPlayers; ++i)
+            lane (i, (float) i, row.ratio[i], row.offset[i], row.motionOffset[i], row.scale[i]);
+        players.finishRow (row, motionPhase, motionIncrement);
+    };
 
-        // Each row restarts with the fundamental's cycle (the rows below the
-        // fundamental with every second cycle) and is centred on its mean over
-        // that restart cycle.
-        auto add = [&bank] (int gain, float ratio, float offset, float motionOffset, float scale, bool twoCycles = false)
+    // A row with the same ratio and offsets for every player.
+    const auto addShared = [&add] (int gain, float ratio, float offset, float motionOffset, float scale, bool twoCycles = false)
+    {
+        add (gain, twoCycles, [=] (int, float, float& r, float& o, float& mo, float& sc) { r = ratio; o = offset; mo = motionOffset; sc = scale; });
+    };
+
+    // Fades a material partial out as it approaches 0.48 of the sample rate.
+    const auto materialRow = [this, &add] (int gain, float baseRatio, float ratio, float offsetPerPlayer, float motionOffset)
+    {
+        add (gain, false, [&] (int i, float fi, float& r, float& o, float& mo, float& sc)
         {
-            const auto k = bank.numRows++;
-            const auto weights = restartMeanWeights (ratio, twoCycles ? 2.0 : 1.0);
-            bank.ratio[k] = ratio;
-            bank.offset[k] = offset;
-            bank.motionOffset[k] = motionOffset;
-            bank.scale[k] = scale;
-            bank.gain[k] = gain;
-            bank.twoCycles[k] = twoCycles;
-            bank.meanCos[k] = weights.meanCos;
-            bank.meanSin[k] = weights.meanSin;
-            bank.fixedMean[k] = restartMean (weights, offset);
-        };
+            r = ratio;
+            o = offsetPerPlayer * fi;
+            mo = motionOffset;
+            sc = clamp01 ((0.48f - baseRatio * players.phaseIncrement[i]) / 0.1f);
+        });
+    };
 
-        bank.transientMean = restartMean (restartMeanWeights (5.0f, 1.0), 0.17f * fi);
+    addShared (fundamentalRow, 1.0f, 0.0f, 0.0f, 1.0f);
+    add (secondRow, false, [this] (int i, float, float& r, float& o, float& mo, float& sc)
+         { r = partials[(size_t) i].secondRatio; o = mo = 0.0f; sc = partials[(size_t) i].toneVariation; });
+    add (thirdRow, false, [this] (int i, float, float& r, float& o, float& mo, float& sc)
+         { r = partials[(size_t) i].thirdRatio; o = mo = 0.0f; sc = 2.0f - partials[(size_t) i].toneVariation; });
 
-        // Fades a material partial out as it approaches 0.48 of the sample rate.
-        auto antiAlias = [increment] (float ratio) { return clamp01 ((0.48f - ratio * increment) / 0.1f); };
+    if (subOctaveGain > 1.0e-6f)
+        addShared (subOctaveRow, 0.5f, 0.0f, 0.0f, 1.0f, true);
 
-        add (fundamentalRow, 1.0f, 0.0f, 0.0f, 1.0f);
-        add (secondRow, p.secondRatio, 0.0f, 0.0f, p.toneVariation);
-        add (thirdRow, p.thirdRatio, 0.0f, 0.0f, 2.0f - p.toneVariation);
+    if (upperOctaveGain > 1.0e-6f)
+        add (upperOctaveRow, false, [] (int, float fi, float& r, float& o, float& mo, float& sc)
+             { r = 2.0f; o = 0.13f * fi; mo = 0.0f; sc = 1.0f; });
 
-        if (subOctaveGain > 1.0e-6f)
-            add (subOctaveRow, 0.5f, 0.0f, 0.0f, 1.0f, true);
+    if (cavityGain > 1.0e-6f)
+        add (cavityRow, true, [inh] (int, float fi, float& r, float& o, float& mo, float& sc)
+             { r = 0.5f + 0.006f * inh; o = 0.031f * fi; mo = 0.0f; sc = 1.0f; });
 
-        if (upperOctaveGain > 1.0e-6f)
-            add (upperOctaveRow, 2.0f, 0.13f * fi, 0.0f, 1.0f);
+    if (smoothedRowOn (smoothed.wood, smoothedTarget.wood))
+        materialRow (woodRow, 1.5f, 1.5f + 0.018f * inh, 0.0f, 0.08f);
 
-        if (cavityGain > 1.0e-6f)
-            add (cavityRow, 0.5f + 0.006f * inh, 0.031f * fi, 0.0f, 1.0f, true);
+    if (smoothedRowOn (smoothed.glass, smoothedTarget.glass))
+        materialRow (glassRow, 4.01f, 4.01f + 0.085f * inh, 0.07f, 0.0f);
 
-        if (smoothedRowOn (smoothed.wood, smoothedTarget.wood))
-            add (woodRow, 1.5f + 0.018f * inh, 0.0f, 0.08f, antiAlias (1.5f));
+    if (smoothedRowOn (smoothed.metal, smoothedTarget.metal))
+        materialRow (metalRow, 5.37f, 5.37f + 0.18f * inh, 0.0f, -0.13f);
 
-        if (smoothedRowOn (smoothed.glass, smoothedTarget.glass))
-            add (glassRow, 4.01f + 0.085f * inh, 0.07f * fi, 0.0f, antiAlias (4.01f));
+    if (smoothedRowOn (smoothed.crystal, smoothedTarget.crystal))
+        materialRow (crystalRow, 7.03f, 7.03f + 0.24f * inh, 0.0f, 0.21f);
 
-        if (smoothedRowOn (smoothed.metal, smoothedTarget.metal))
-            add (metalRow, 5.37f + 0.18f * inh, 0.0f, -0.13f, antiAlias (5.37f));
+    if (shimmerGain > 1.0e-5f)
+        addShared (shimmerRow, 9.02f + 3.0f * frostGain, 0.0f, 0.34f, 1.0f);
 
-        if (smoothedRowOn (smoothed.crystal, smoothedTarget.crystal))
-            add (crystalRow, 7.03f + 0.24f * inh, 0.0f, 0.21f, antiAlias (7.03f));
+    if (frostGain > 1.0e-5f)
+        addShared (frostRow, 13.07f + 0.35f * inh, 0.0f, -0.19f, 1.0f);
 
-        if (shimmerGain > 1.0e-5f)
-            add (shimmerRow, 9.02f + 3.0f * frostGain, 0.0f, 0.34f, 1.0f);
+    if (brightnessPartialGain > 1.0e-5f)
+        addShared (brightnessRow, 4.03f + 0.03f * inh, 0.0f, 0.11f, 1.0f);
 
-        if (frostGain > 1.0e-5f)
-            add (frostRow, 13.07f + 0.35f * inh, 0.0f, -0.19f, 1.0f);
-
-        if (brightnessPartialGain > 1.0e-5f)
-            add (brightnessRow, 4.03f + 0.03f * inh, 0.0f, 0.11f, 1.0f);
-
-        if (airPartialGain > 1.0e-5f)
-        {
-            add (airRow, 7.97f + 0.075f * inh, 0.0f, 0.27f, 0.64f);
-            add (airRow, 11.09f + 0.125f * inh, 0.0f, -0.18f, 0.36f);
-        }
-
-        if (bowPartialMix > 1.0e-5f)
-        {
-            const auto h = hashB[index];
-            const auto magnitude = std::abs (h);
-            add (bowRow, (2.0f * magnitude + 6.0f) * (0.75f + 0.5f * bowSpeedValue), 0.0f, 0.7f + 0.2f * fi,
-                 h * (0.62f + 0.38f * magnitude));
-        }
-
-        if (scrapeAmount > 1.0e-5f)
-            add (scrapeRow, scrapeRatioBase + 1.5f * fi, 0.0f, scrapeOffsetRate, 1.0f);
-
-        if (gestureGrainAmount > 1.0e-5f || smoothedRowOn (smoothed.grain, smoothedTarget.grain))
-            add (grainRow, 17.0f + 13.0f * std::abs (hashC[index]), 0.0f, -(1.3f + 0.4f * fi), 1.0f);
+    if (airPartialGain > 1.0e-5f)
+    {
+        addShared (airRow, 7.97f + 0.075f * inh, 0.0f, 0.27f, 0.64f);
+        addShared (airRow, 11.09f + 0.125f * inh, 0.0f, -0.18f, 0.36f);
     }
+
+    if (bowPartialMix > 1.0e-5f)
+        add (bowRow, false, [this] (int i, float fi, float& r, float& o, float& mo, float& sc)
+        {
+            const auto h = players.hashB[i];
+            const auto magnitude = std::abs (h);
+            r = (2.0f * magnitude + 6.0f) * (0.75f + 0.5f * bowSpeedValue);
+            o = 0.0f;
+            mo = 0.7f + 0.2f * fi;
+            sc = h * (0.62f + 0.38f * magnitude);
+        });
+
+    if (scrapeAmount > 1.0e-5f)
+        add (scrapeRow, false, [this] (int, float fi, float& r, float& o, float& mo, float& sc)
+             { r = scrapeRatioBase + 1.5f * fi; o = 0.0f; mo = scrapeOffsetRate; sc = 1.0f; });
+
+    if (gestureGrainAmount > 1.0e-5f || smoothedRowOn (smoothed.grain, smoothedTarget.grain))
+        add (grainRow, false, [this] (int i, float fi, float& r, float& o, float& mo, float& sc)
+             { r = 17.0f + 13.0f * std::abs (players.hashC[i]); o = 0.0f; mo = -(1.3f + 0.4f * fi); sc = 1.0f; });
 }
 
 void VorlaneVoice::computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
@@ -1017,99 +1030,8 @@ void VorlaneVoice::computePartialGains (float* gains, float gestureMod, float bA
                           : 0.0f;
 }
 
-void VorlaneVoice::advancePlayerPhase (int i) noexcept
-{
-    const auto index = (size_t) i;
-    auto phase = playerPhase[index] + (double) phaseIncrement[index];
-
-    if (phase >= 1.0)
-    {
-        phase -= 1.0;
-        playerCycle[index] = 1.0f - playerCycle[index];
-
-        if (playerCycle[index] == 0.0f)
-            driveCentring[index].periodEnded = true;
-    }
-
-    playerPhase[index] = phase;
-}
-
-float VorlaneVoice::renderPlayer (int i, const SineTable& sine, float m, const float* gains, float gestureMod) noexcept
-{
-    const auto index = (size_t) i;
-    const auto phi = (float) playerPhase[index];
-    const auto phiOverTwoCycles = (float) (playerPhase[index] + (double) playerCycle[index]);
-
-    // The table positions of all rows come first, in one loop the compiler
-    // vectorises; the table reads and the sum follow.
-    const auto& bank = banks[index];
-    const auto numRows = bank.numRows;
-    alignas (16) int tableIndex[maxPartialRows];
-    alignas (16) float tableFraction[maxPartialRows];
-
-    for (int k = 0; k < numRows; ++k)
-    {
-        const auto u = bank.twoCycles[k] ? phiOverTwoCycles : phi;
-        const auto position = SineTable::wrap (bank.ratio[k] * u + bank.offset[k] + bank.motionOffset[k] * m)
-                              * (float) SineTable::size;
-        const auto whole = std::min ((int) position, SineTable::size - 1);
-        tableIndex[k] = whole;
-        tableFraction[k] = position - (float) whole;
-    }
-
-    float y = 0.0f;
-    for (int k = 0; k < numRows; ++k)
-    {
-        // A row whose offset follows the motion phase has a moving mean.
-        auto mean = bank.fixedMean[k];
-        if (bank.motionOffset[k] != 0.0f)
-        {
-            const auto o = bank.offset[k] + bank.motionOffset[k] * m;
-            mean = bank.meanCos[k] * sine.lookup (o + 0.25f) + bank.meanSin[k] * sine.lookup (o);
-        }
-
-        y += (sine.interpolate (tableIndex[k], tableFraction[k]) - mean) * (bank.scale[k] * gains[bank.gain[k]]);
-    }
-
-    auto& centring = driveCentring[index];
-
-    if (driveGain > 0.0f)
-    {
-        y = tanhFast (driveGain * y) * driveNormaliser;
-
-        if (centring.periodEnded && centring.count > 0)
-        {
-            const auto mean = (float) (centring.sum / centring.count);
-            centring.step = (mean - centring.offset) / (float) centring.count;
-            centring.stepsLeft = centring.count;
-            centring.sum = 0.0;
-            centring.count = 0;
-        }
-
-        if (centring.stepsLeft > 0)
-        {
-            centring.offset += centring.step;
-            --centring.stepsLeft;
-        }
-
-        centring.sum += y;
-        ++centring.count;
-        y -= centring.offset;
-    }
-    else
-    {
-        centring = {};
-    }
-
-    centring.periodEnded = false;
-
-    if (transientGain > 1.0e-4f)
-        y += (sine.lookup (5.0f * phi + 0.17f * (float) i) - bank.transientMean) * transientGain * transientScale * gestureMod;
-
-    return y;
-}
-
-void VorlaneVoice::processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput) noexcept
+void VorlaneVoice::processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput,
+                                  double motionPhaseNow) noexcept
 {
     const auto k = smoothingCoefficient;
 
@@ -1134,7 +1056,7 @@ void VorlaneVoice::processFilters (float& left, float& right, const SineTable& s
 
     const auto fe = clamp01 (filterEnvelopeOutput * filterEnvelopeVelocityScale);
     const auto noteOffset = (float) (note - 60);
-    const auto sharedOffset = filterStaticOffset + filterMotion * 8.0f * sine.lookup (0.37f * (float) motionPhase + 0.13f);
+    const auto sharedOffset = filterStaticOffset + filterMotion * 8.0f * sine.lookup (0.37f * (float) motionPhaseNow + 0.13f);
     const auto pitch1 = filterEnvAmount[0] * fe * 48.0f + filterKeyTrack[0] * noteOffset + sharedOffset;
     const auto pitch2 = filterEnvAmount[1] * fe * 48.0f + filterKeyTrack[1] * noteOffset + sharedOffset;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlayerBank.h"
 #include "SineTable.h"
 #include "VorlaneEngineParameters.h"
 
@@ -14,8 +15,8 @@ class Random;
 // One voice of the engine: an ensemble of up to eight additive players with
 // their envelopes, modulators, noise layer, tone lowpass and two configurable
 // filters. The engine owns a fixed pool of them and drives their lifetime;
-// updateForBlock turns the block's record into coefficients and renderSample
-// produces one stereo sample from them.
+// updateForBlock turns the block's record into coefficients, and the voice
+// renders a chunk of up to 32 samples at a time from them.
 class VorlaneVoice
 {
 public:
@@ -94,12 +95,21 @@ public:
     // Recomputes every block coefficient from the record.
     void updateForBlock (const VorlaneEngineParameters& record, double sampleRate, float pitchBendSemitones) noexcept;
 
-    // Advances the amplitude envelope by one sample; false when the voice ended.
-    bool advanceAmplitudeEnvelope() noexcept;
+    // Chunks, driven by the engine: beginChunk runs the amplitude envelope
+    // over up to `count` samples and returns how many of them the voice
+    // sounds (fewer when its release ends: endsInChunk); renderChunk then
+    // renders those, drawing on one white-noise value per sample when
+    // drawsNoise(). The voice's output, without the steal fade, and its
+    // amplitude levels go to chunkLeft, chunkRight and chunkAmpLevel.
+    static constexpr int maxChunk = PlayerBank::maxChunk;
+    int beginChunk (int count) noexcept;
+    bool drawsNoise() const noexcept { return bowNoiseAmount > 1.0e-6f || breathPower > 1.0e-6f; }
+    void renderChunk (const SineTable& sine, int count, const float* noiseWhite) noexcept;
 
-    // One stereo sample of the voice (after advanceAmplitudeEnvelope), without
-    // the steal fade, which the engine adds.
-    void renderSample (const SineTable& sine, juce::Random& random, float& outLeft, float& outRight) noexcept;
+    bool endsInChunk = false;
+    alignas (32) float chunkLeft[maxChunk] {};
+    alignas (32) float chunkRight[maxChunk] {};
+    float chunkAmpLevel[maxChunk] {};
 
     // One channel of one configurable filter for one sample.
     float processFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
@@ -131,41 +141,8 @@ public:
     double motionPhase = 0.0;
     int ampEnvState = idle;
 
-    // Per-player values: seat values and hashes fixed at note-on, phase
-    // increments and pan targets recomputed every block.
-    std::array<double, maxPlayers> playerPhase {};
-    // Toggles at every wrap of the player's phase: the rows below the
-    // fundamental restart every second cycle.
-    std::array<float, maxPlayers> playerCycle {};
-    // 1 while the player sounds; when a release thins the voice out, a dropped
-    // player fades to 0 instead of stopping at once.
-    std::array<float, maxPlayers> playerFade {};
-
-    // The drive's saturation turns an uneven waveform into DC. Each player
-    // measures the mean of its driven signal over every restart period (two
-    // fundamental cycles) and removes it, gliding to each new measurement
-    // over the following period, so that the waveform itself is untouched.
-    struct DriveCentring
-    {
-        double sum = 0.0;
-        int count = 0;
-        float offset = 0.0f;
-        float step = 0.0f;
-        int stepsLeft = 0;
-        bool periodEnded = false;
-    };
-    std::array<DriveCentring, maxPlayers> driveCentring {};
-    std::array<float, maxPlayers> seatDetune {};
-    std::array<float, maxPlayers> seatPan {};
-    std::array<float, maxPlayers> seatLevel {};
-    std::array<float, maxPlayers> hashA {};
-    std::array<float, maxPlayers> hashB {};
-    std::array<float, maxPlayers> hashC {};
-    std::array<float, maxPlayers> hashD {};
-    std::array<float, maxPlayers> hashE {};
-    std::array<float, maxPlayers> hashF {};
-    std::array<float, maxPlayers> phaseIncrement {};
-    std::array<float, maxPlayers> panTarget {};
+    // The players: per-player values, phases and the partial rows, as lanes.
+    PlayerBank players;
 
     // Amplitude envelope coefficients and curve.
     EnvelopeCoefficients ampCoefficients;
@@ -273,39 +250,41 @@ private:
         airRow, bowRow, scrapeRow, grainRow, numPartialGains
     };
 
-    static constexpr int maxPartialRows = 18;
-
-    // A player's active rows for the block: each adds
-    // (sinT(ratio·u + o) − mean) · scale · gain of its row, with o = offset +
-    // motionOffset·m and u the player's phase, or for the rows below the
-    // fundamental its phase over two cycles. The mean over one restart cycle,
-    // meanCos·cos(2πo) + meanSin·sin(2πo), keeps the row free of DC; it is
-    // worked out once for a fixed offset and every sample for a moving one.
-    struct PartialBank
-    {
-        int numRows = 0;
-        float ratio[maxPartialRows] {};
-        float offset[maxPartialRows] {};
-        float motionOffset[maxPartialRows] {};
-        float scale[maxPartialRows] {};
-        float meanCos[maxPartialRows] {};
-        float meanSin[maxPartialRows] {};
-        float fixedMean[maxPartialRows] {};
-        bool twoCycles[maxPartialRows] {};
-        int gain[maxPartialRows] {};
-        float transientMean = 0.0f;
-    };
-
     void buildPartialBanks() noexcept;
     void computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
                               float layerNormaliser) const noexcept;
-    float renderPlayer (int player, const SineTable& sine, float m, const float* gains, float gestureMod) noexcept;
-    void advancePlayerPhase (int player) noexcept;
-    void processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput) noexcept;
+    void processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput,
+                         double motionPhaseNow) noexcept;
+
+    // The per-sample values of a chunk: the amplitude envelope from
+    // beginChunk, then everything the players and the voice's output stage
+    // read. Arrays the players read eight at a time are padded with zeros.
+    struct ChunkScratch
+    {
+        float envelope[maxChunk] {};
+        bool released[maxChunk] {};
+        alignas (32) float rowGains[numPartialGains * maxChunk] {};
+        alignas (32) double motionPhase[maxChunk] {};
+        alignas (32) float motionPhaseFloat[maxChunk] {};
+        bool motionWrapped[maxChunk] {};
+        int soundingPlayers[maxChunk] {};
+        alignas (32) float envelopeLevel[maxChunk] {};
+        alignas (32) float inverseEnvelope[maxChunk] {};
+        alignas (32) float transientAmount[maxChunk] {};
+        alignas (32) float panOffset[maxChunk] {};
+        alignas (32) float swayMean[maxChunk] {};
+        float leftNormaliser[maxChunk] {};
+        float rightNormaliser[maxChunk] {};
+        float noise[maxChunk] {};
+        float toneCoefficient[maxChunk] {};
+        float filterEnvelope[maxChunk] {};
+        float tremolo[maxChunk] {};
+        float swell[maxChunk] {};
+    };
+    ChunkScratch scratch;
 
     // Values derived once per block for the per-sample loop.
     std::array<PlayerPartials, maxPlayers> partials {};
-    std::array<PartialBank, maxPlayers> banks {};
     EnvelopeModulator gestureModulator, bodyModulator, spectralModulator;
     float sampleRateValue = 44100.0f;
     float playerFadeStep = 1.0f;

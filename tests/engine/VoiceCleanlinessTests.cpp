@@ -114,7 +114,7 @@ TEST (VoiceCleanliness, TheSubOctaveSoundsAtHalfTheFundamental)
     noteOn (*engine, record, 57);               // A3, 220 Hz (a few cents off by the seat)
     const auto audio = renderEngine (*engine, record, 96000);
     const auto& voice = engine->getVoice (0);
-    const auto f0 = (double) voice.phaseIncrement[0] * 48000.0;
+    const auto f0 = (double) voice.players.phaseIncrement[0] * 48000.0;
 
     const auto fundamental = levelAt (audio, 0, 24000, f0, 48000.0);
     const auto sub = levelAt (audio, 0, 24000, f0 / 2.0, 48000.0);

@@ -21,9 +21,9 @@ VorlaneVoice startVoice (const VorlaneEngineParameters& record, int note = 60, f
     for (size_t i = 0; i < 8; ++i)
     {
         const auto seat = ((float) i - 3.5f) / 3.5f;
-        voice.seatDetune[i] = seat * 9.0f;
-        voice.seatPan[i] = vorlane::clamp01 (seat * 0.43f + 0.5f);
-        voice.seatLevel[i] = 1.0f;
+        voice.players.seatDetune[i] = seat * 9.0f;
+        voice.players.seatPan[i] = vorlane::clamp01 (seat * 0.43f + 0.5f);
+        voice.players.seatLevel[i] = 1.0f;
     }
     voice.computePlayerHashes();
     voice.updateForBlock (record, rate, 0.0f);
@@ -353,11 +353,13 @@ TEST (VoiceFilter, ANewModeRestartsTheFiltersAndFadesThemIn)
 
     SineTable sine;
     juce::Random random (1);
-    float left, right;
-    for (int i = 0; i < 4800; ++i)
+    float white[VorlaneVoice::maxChunk];
+    for (int i = 0; i < 4800; i += VorlaneVoice::maxChunk)
     {
-        voice.advanceAmplitudeEnvelope();
-        voice.renderSample (sine, random, left, right);
+        const auto count = voice.beginChunk (VorlaneVoice::maxChunk);
+        for (auto& w : white)
+            w = VorlaneVoice::drawUniform (random);
+        voice.renderChunk (sine, count, voice.drawsNoise() ? white : nullptr);
     }
     ASSERT_GT (voice.enableGain[0], 0.99f);
     ASSERT_NE (voice.filterStates[0].s2, 0.0f);

@@ -1,0 +1,541 @@
+#include "PlayerBank.h"
+
+#include "VorlaneDspMath.h"
+
+#include <cmath>
+
+using namespace vorlane;
+
+namespace
+{
+constexpr int lanes = PlayerBank::lanes;
+constexpr double twoPiExact = 6.283185307179586;
+
+// The mean of sin(2π(r·u + o)) over one restart cycle, u from 0 to `cycles`,
+// is meanCos·cos(2πo) + meanSin·sin(2πo); the two weights depend on the ratio alone.
+void restartMeanWeights (float ratio, double cycles, float& meanCos, float& meanSin) noexcept
+{
+    const auto span = twoPiExact * (double) ratio * cycles;
+    meanCos = (float) ((1.0 - std::cos (span)) / span);
+    meanSin = (float) (std::sin (span) / span);
+}
+
+float restartMean (float meanCos, float meanSin, double angle) noexcept
+{
+    return (float) ((double) meanCos * std::cos (angle) + (double) meanSin * std::sin (angle));
+}
+
+// Eight lanes as GCC/Clang vector types. The helpers take and give vectors
+// by reference and are always inlined: a 32-byte vector passed by value to a
+// function built without AVX would change the calling convention.
+using Floats = float __attribute__ ((vector_size (32)));
+using Ints = int32_t __attribute__ ((vector_size (32)));
+using HalfFloats = float __attribute__ ((vector_size (16)));
+using HalfInts = int32_t __attribute__ ((vector_size (16)));
+using Doubles = double __attribute__ ((vector_size (32)));
+using Longs = int64_t __attribute__ ((vector_size (32)));
+
+// Eight doubles as two halves of four (a 64-byte vector would go through memory without AVX-512).
+struct DoubleLanes
+{
+    Doubles low, high;
+};
+
+#define VORLANE_LANES [[gnu::always_inline]] inline
+
+VORLANE_LANES void load (Floats& v, const float* p) noexcept { __builtin_memcpy (&v, p, sizeof (v)); }
+VORLANE_LANES void store (float* p, const Floats& v) noexcept { __builtin_memcpy (p, &v, sizeof (v)); }
+
+VORLANE_LANES void load (DoubleLanes& v, const double* p) noexcept
+{
+    __builtin_memcpy (&v.low, p, sizeof (v.low));
+    __builtin_memcpy (&v.high, p + 4, sizeof (v.high));
+}
+
+VORLANE_LANES void store (double* p, const DoubleLanes& v) noexcept
+{
+    __builtin_memcpy (p, &v.low, sizeof (v.low));
+    __builtin_memcpy (p + 4, &v.high, sizeof (v.high));
+}
+
+VORLANE_LANES void toFloats (const DoubleLanes& v, Floats& out) noexcept
+{
+    const auto low = __builtin_convertvector (v.low, HalfFloats);
+    const auto high = __builtin_convertvector (v.high, HalfFloats);
+    out = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// mask ? a : b, lane by lane, for masks from a comparison (all bits set or none).
+VORLANE_LANES void select (const Ints& mask, const Floats& a, const Floats& b, Floats& out) noexcept
+{
+    out = (Floats) ((mask & (Ints) a) | (~mask & (Ints) b));
+}
+
+VORLANE_LANES void select (const Longs& mask, const Doubles& a, const Doubles& b, Doubles& out) noexcept
+{
+    out = (Doubles) ((mask & (Longs) a) | (~mask & (Longs) b));
+}
+
+VORLANE_LANES void splat (float x, Floats& out) noexcept { out = Floats {} + x; }
+
+// Eight sine-table readings, as SineTable::lookup reads one, from the
+// table's entry-and-step pairs.
+VORLANE_LANES void tableRead (const float* pairs, const Floats& cycles, Floats& out) noexcept
+{
+    Floats one, zero {}, wrapped;
+    splat (1.0f, one);
+    const auto fraction = cycles - __builtin_convertvector (__builtin_convertvector (cycles, Ints), Floats);
+    select (fraction < 0.0f, one, zero, wrapped);
+    const auto position = (fraction + wrapped) * (float) SineTable::size;
+
+    // Out-of-range positions (only a NaN gives one) read the first entry.
+    auto index = __builtin_convertvector (position, Ints);
+    const auto tooLow = index < 0;
+    const auto tooHigh = index > SineTable::size - 1;
+    index = (index & ~(tooLow | tooHigh)) | (tooHigh & (SineTable::size - 1));
+    const auto part = position - __builtin_convertvector (index, Floats);
+
+    // One 64-bit read per lane gives the entry and the step to the next.
+    Doubles lowPairs, highPairs;
+    for (int l = 0; l < 4; ++l)
+    {
+        __builtin_memcpy (&lowPairs[l], pairs + 2 * index[l], sizeof (double));
+        __builtin_memcpy (&highPairs[l], pairs + 2 * index[l + 4], sizeof (double));
+    }
+
+    const auto low = (Floats) lowPairs;
+    const auto high = (Floats) highPairs;
+    const auto entry = __builtin_shufflevector (low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+    const auto step = __builtin_shufflevector (low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+    out = entry + step * part;
+}
+
+// e^x for 0 ≤ x ≤ 18 to within two units in the last place: a degree-6
+// polynomial around the nearest power of two, without a library call.
+VORLANE_LANES void expSmall (const Floats& x, Floats& out) noexcept
+{
+    const auto scaled = x * 1.44269504f + 0.5f;
+    auto n = __builtin_convertvector (__builtin_convertvector (scaled, Ints), Floats);  // floor, as scaled ≥ 0
+    const auto r = (x - n * 0.693359375f) + n * 2.12194440e-4f;
+    auto p = Floats {} + 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    const auto y = p * r * r + r + 1.0f;
+
+    // 2^n by building the floats' exponents directly.
+    const auto powerOfTwo = (Floats) ((__builtin_convertvector (n, Ints) + 127) << 23);
+    out = y * powerOfTwo;
+}
+
+// The voice's tanhFast for eight values: x − x³/3 near 0, ±1 from 9 on, NaN gives 0.
+VORLANE_LANES void tanhLanes (const Floats& x, Floats& out) noexcept
+{
+    const auto negative = x < 0.0f;
+    Floats magnitude, clamped, nine, e, signedLarge, small, saturated, one, minusOne, zero {};
+    select (negative, -x, x, magnitude);
+    splat (9.0f, nine);
+    select (magnitude < nine, magnitude, nine, clamped);
+    expSmall (2.0f * clamped, e);
+    const auto large = 1.0f - 2.0f / (e + 1.0f);
+    select (negative, -large, large, signedLarge);
+    small = x - x * x * x * (1.0f / 3.0f);
+    splat (1.0f, one);
+    splat (-1.0f, minusOne);
+    select (negative, minusOne, zero, saturated);
+    select (x > 0.0f, one, saturated, saturated);
+    select (magnitude < nine, signedLarge, saturated, out);
+    select (magnitude < 0.004f, small, out, out);
+}
+
+} // namespace
+
+//==============================================================================
+struct PlayerBankKernel
+{
+    static void render (PlayerBank& bank, const float* pairs, const PlayerBank::ChunkInputs& in, float* left,
+                        float* right) noexcept;
+};
+
+// Built twice: for any x86-64 CPU and for AVX2, chosen once at load time.
+// (No FMA: contracting multiply-adds would move the sound away from the
+// plain formulas it is checked against.)
+#if defined(__x86_64__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+void PlayerBankKernel::render (PlayerBank& bank, const float* pairs, const PlayerBank::ChunkInputs& in, float* left,
+                               float* right) noexcept
+{
+    constexpr int group = PlayerBank::group;
+    constexpr int chunk = PlayerBank::maxChunk;
+    Floats one, zero {};
+    splat (1.0f, one);
+
+    for (int start = 0; start < in.count; start += group)
+    {
+        const auto valid = std::min (group, in.count - start);
+
+        Floats envelope, inverseEnvelope, transient, panOffset, motion, swayMean, sumLeft, sumRight;
+        load (envelope, in.envelope + start);
+        load (inverseEnvelope, in.inverseEnvelope + start);
+        load (transient, in.transientAmount + start);
+        load (panOffset, in.panOffset + start);
+        load (motion, in.motionPhaseFloat + start);
+        load (swayMean, in.swayMean + start);
+        load (sumLeft, left + start);
+        load (sumRight, right + start);
+
+        const auto firstSounding = in.soundingPlayers[start];
+        bool soundingSteady = true, motionWraps = false, transientOn = false;
+        for (int j = 0; j < valid; ++j)
+        {
+            soundingSteady = soundingSteady && in.soundingPlayers[start + j] == firstSounding;
+            motionWraps = motionWraps || in.motionWrapped[start + j];
+            transientOn = transientOn || in.transientAmount[start + j] != 0.0f;
+        }
+
+        // Pan gains without pan motion, worked out for all players at once
+        // when the sounding count or its centring changes.
+        const auto still = in.panMotionDepth <= 0.0f && soundingSteady;
+        if (still && (bank.stillGainsPlayers != firstSounding || bank.stillGainsOffset != in.panOffset[start]))
+        {
+            Floats target, pan, leftGain, rightGain;
+            load (target, bank.panTarget);
+            pan = target + in.panOffset[start] + 0.0f - 0.0f;
+            select (pan > 0.0f, pan, zero, pan);
+            select (pan < 1.0f, pan, one, pan);
+            tableRead (pairs, (1.0f - pan) * 0.25f, leftGain);
+            tableRead (pairs, pan * 0.25f, rightGain);
+            store (bank.stillLeftGain, leftGain);
+            store (bank.stillRightGain, rightGain);
+            bank.stillGainsPlayers = firstSounding;
+            bank.stillGainsOffset = in.panOffset[start];
+        }
+
+        for (int i = 0; i < PlayerBank::lanes; ++i)
+        {
+            // Fades and phases, sample by sample: a player beyond the sounding
+            // count fades out and then stands still; a wrap toggles the
+            // two-cycle count, and every second wrap ends a drive-centring period.
+            alignas (32) float fadeLane[group] {};
+            alignas (32) float phiLane[group] {};
+            alignas (32) float phiOverTwoCyclesLane[group] {};
+            bool activeLane[group] {};
+            bool periodEnded[group] {};
+            bool anyActive = false;
+
+            auto fade = bank.fade[i];
+            auto phase = bank.phase[i];
+            auto cycle = bank.cycle[i];
+            const auto increment = (double) bank.phaseIncrement[i];
+
+            for (int j = 0; j < valid; ++j)
+            {
+                if (i < in.soundingPlayers[start + j])
+                    fade = 1.0f;
+                else if (fade > 0.0f)
+                    fade = std::max (0.0f, fade - bank.fadeStep);
+
+                const auto active = fade > 0.0f;
+                if (active)
+                {
+                    phase += increment;
+                    if (phase >= 1.0)
+                    {
+                        phase -= 1.0;
+                        cycle = 1.0f - cycle;
+                        periodEnded[j] = cycle == 0.0f;
+                    }
+                }
+
+                activeLane[j] = active;
+                anyActive = anyActive || active;
+                fadeLane[j] = fade;
+                phiLane[j] = (float) phase;
+                phiOverTwoCyclesLane[j] = (float) (phase + (double) cycle);
+            }
+
+            bank.fade[i] = fade;
+            bank.phase[i] = phase;
+            bank.cycle[i] = cycle;
+
+            if (! anyActive)
+            {
+                bank.anglesCurrent[i] = false;
+                continue;
+            }
+
+            Floats phi, phiOverTwoCycles, fades;
+            load (phi, phiLane);
+            load (phiOverTwoCycles, phiOverTwoCyclesLane);
+            load (fades, fadeLane);
+
+            // The partial rows.
+            const auto freshAngles = motionWraps || ! bank.anglesCurrent[i];
+            Floats y {};
+
+            for (int k = 0; k < bank.numRows; ++k)
+            {
+                auto& row = bank.rows[k];
+                const auto& u = row.twoCycles ? phiOverTwoCycles : phi;
+                Floats gain, mean, position, value;
+                load (gain, in.rowGains + row.gain * chunk + start);
+
+                if (row.moving)
+                {
+                    position = row.ratio[i] * u + row.offset[i] + row.motionOffset[i] * motion;
+
+                    // The mean's angle 2π(offset + motionOffset·m) follows m; after a
+                    // wrap of m or a pause of the player it is worked out afresh.
+                    DoubleLanes c, s;
+                    if (freshAngles)
+                    {
+                        alignas (32) double cosines[group];
+                        alignas (32) double sines[group];
+                        for (int j = 0; j < group; ++j)
+                        {
+                            const auto angle = twoPiExact * ((double) row.offset[i] + (double) row.motionOffset[i] * in.motionPhase[start + j]);
+                            cosines[j] = std::cos (angle);
+                            sines[j] = std::sin (angle);
+                        }
+                        load (c, cosines);
+                        load (s, sines);
+                    }
+                    else
+                    {
+                        DoubleLanes turnCos, turnSin;
+                        load (turnCos, row.turnCos[i]);
+                        load (turnSin, row.turnSin[i]);
+                        const auto c0 = row.angleCos[i];
+                        const auto s0 = row.angleSin[i];
+                        c.low = c0 * turnCos.low - s0 * turnSin.low;
+                        c.high = c0 * turnCos.high - s0 * turnSin.high;
+                        s.low = s0 * turnCos.low + c0 * turnSin.low;
+                        s.high = s0 * turnCos.high + c0 * turnSin.high;
+                    }
+
+                    row.angleCos[i] = valid > 4 ? c.high[valid - 5] : c.low[valid - 1];
+                    row.angleSin[i] = valid > 4 ? s.high[valid - 5] : s.low[valid - 1];
+                    Floats cosine, sine;
+                    toFloats (c, cosine);
+                    toFloats (s, sine);
+                    mean = row.meanCos[i] * cosine + row.meanSin[i] * sine;
+                }
+                else
+                {
+                    position = row.ratio[i] * u + row.offset[i];
+                    splat (row.fixedMean[i], mean);
+                }
+
+                tableRead (pairs, position, value);
+                y += (value - mean) * (row.scale[i] * gain);
+            }
+
+            bank.anglesCurrent[i] = true;
+
+            // The drive, and the centring of what it makes uneven.
+            if (bank.driveGain > 0.0f)
+            {
+                Floats driven;
+                tanhLanes (bank.driveGain * y, driven);
+                y = driven * bank.driveNormaliser;
+                auto& centring = bank.driveCentring[i];
+
+                for (int j = 0; j < valid; ++j)
+                {
+                    if (! activeLane[j])
+                        continue;
+
+                    if (periodEnded[j] && centring.count > 0)
+                    {
+                        const auto mean = (float) (centring.sum / centring.count);
+                        centring.step = (mean - centring.offset) / (float) centring.count;
+                        centring.stepsLeft = centring.count;
+                        centring.sum = 0.0;
+                        centring.count = 0;
+                    }
+
+                    if (centring.stepsLeft > 0)
+                    {
+                        centring.offset += centring.step;
+                        --centring.stepsLeft;
+                    }
+
+                    centring.sum += y[j];
+                    ++centring.count;
+                    y[j] -= centring.offset;
+                }
+            }
+            else
+            {
+                bank.driveCentring[i] = {};
+            }
+
+            // The attack transient: a fifth partial that dies away.
+            if (transientOn)
+            {
+                Floats value;
+                tableRead (pairs, 5.0f * phi + 0.17f * (float) i, value);
+                y += (value - bank.transientMean[i]) * transient;
+            }
+
+            // Players with a large hash A come in later during the attack; a
+            // player that has faded out adds nothing.
+            Floats rise = (envelope - bank.onsetThreshold[i]) * bank.onsetScale[i];
+            select (rise > 0.0f, rise, zero, rise);
+            select (rise < 1.0f, rise, one, rise);
+            const auto level = y * (rise * inverseEnvelope) * bank.seatWeight[i] * fades;
+
+            // Pan: fixed positions, or positions swaying with the motion phase
+            // around a centre that stays put.
+            if (still)
+            {
+                sumLeft += level * bank.stillLeftGain[i];
+                sumRight += level * bank.stillRightGain[i];
+            }
+            else
+            {
+                Floats sway {}, pan, leftGain, rightGain;
+                if (in.panMotionDepth > 0.0f)
+                {
+                    tableRead (pairs, motion + 0.127f * (float) i, sway);
+                    sway *= in.panMotionDepth;
+                }
+
+                pan = bank.panTarget[i] + panOffset + sway - swayMean;
+                select (pan > 0.0f, pan, zero, pan);
+                select (pan < 1.0f, pan, one, pan);
+                tableRead (pairs, (1.0f - pan) * 0.25f, leftGain);
+                tableRead (pairs, pan * 0.25f, rightGain);
+                sumLeft += level * leftGain;
+                sumRight += level * rightGain;
+            }
+        }
+
+        store (left + start, sumLeft);
+        store (right + start, sumRight);
+    }
+}
+
+//==============================================================================
+PlayerBank::PlayerBank() noexcept
+{
+    float meanCos, meanSin;
+    restartMeanWeights (5.0f, 1.0, meanCos, meanSin);
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        transientMean[l] = restartMean (meanCos, meanSin, twoPiExact * (double) (0.17f * (float) l));
+        onsetScale[l] = 1.0f;
+    }
+}
+
+void PlayerBank::clearRows() noexcept
+{
+    // Slots not played in the last block have not followed the motion phase.
+    for (int k = numRows; k < maxRows; ++k)
+        rows[k].meansValid = false;
+
+    numRows = 0;
+}
+
+void PlayerBank::startNote() noexcept
+{
+    for (int l = 0; l < lanes; ++l)
+    {
+        cycle[l] = 0.0f;
+        fade[l] = 0.0f;
+        driveCentring[l] = {};
+        anglesCurrent[l] = false;
+    }
+
+    // A new note has a new motion phase: every moving mean starts afresh.
+    for (auto& row : rows)
+        row.meansValid = false;
+}
+
+PlayerBank::Row& PlayerBank::addRow (int gain, bool twoCycles) noexcept
+{
+    auto& row = rows[numRows++];
+    row.gain = gain;
+    row.twoCycles = twoCycles;
+    return row;
+}
+
+void PlayerBank::finishRow (Row& row, double motionPhase, float motionIncrement) noexcept
+{
+    bool moving = false;
+    bool unchanged = row.meansValid;
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        moving = moving || row.motionOffset[l] != 0.0f;
+        unchanged = unchanged && row.ratio[l] == row.meanRatio[l] && row.offset[l] == row.meanOffset[l]
+                    && row.motionOffset[l] == row.meanMotionOffset[l];
+    }
+
+    unchanged = unchanged && row.moving == moving;
+    row.moving = moving;
+
+    if (! unchanged)
+    {
+        const auto cycles = row.twoCycles ? 2.0 : 1.0;
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            restartMeanWeights (row.ratio[l], cycles, row.meanCos[l], row.meanSin[l]);
+            row.meanRatio[l] = row.ratio[l];
+            row.meanOffset[l] = row.offset[l];
+            row.meanMotionOffset[l] = row.motionOffset[l];
+
+            const auto angle = twoPiExact * ((double) row.offset[l] + (double) row.motionOffset[l] * motionPhase);
+            row.angleCos[l] = std::cos (angle);
+            row.angleSin[l] = std::sin (angle);
+            row.fixedMean[l] = restartMean (row.meanCos[l], row.meanSin[l], angle);
+        }
+
+        row.turnMotionIncrement = -1.0f;
+        row.meansValid = true;
+    }
+
+    // The turns by 1 to 8 samples follow the motion rate of the block.
+    if (moving && row.turnMotionIncrement != motionIncrement)
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            for (int j = 0; j < group; ++j)
+            {
+                const auto turn = twoPiExact * (double) row.motionOffset[l] * (double) motionIncrement * (double) (j + 1);
+                row.turnCos[l][j] = std::cos (turn);
+                row.turnSin[l][j] = std::sin (turn);
+            }
+        }
+
+        row.turnMotionIncrement = motionIncrement;
+    }
+}
+
+void PlayerBank::setBlockValues (float newDriveGain, float newDriveNormaliser, float newFadeStep, float timingVariation,
+                                 const float* playerWeights) noexcept
+{
+    driveGain = newDriveGain;
+    driveNormaliser = newDriveNormaliser;
+    fadeStep = newFadeStep;
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        const auto threshold = 0.66f * timingVariation * std::max (0.0f, hashA[l]);
+        onsetThreshold[l] = threshold;
+        onsetScale[l] = 1.0f / std::max (0.05f, 1.0f - threshold);
+        seatWeight[l] = seatLevel[l] * playerWeights[l];
+    }
+
+    stillGainsPlayers = -1;
+}
+
+void PlayerBank::render (const SineTable& sine, const ChunkInputs& inputs, float* left, float* right) noexcept
+{
+    PlayerBankKernel::render (*this, sine.pairs(), inputs, left, right);
+}
