@@ -30,40 +30,12 @@ float restartMean (float meanCos, float meanSin, double angle) noexcept
 // function built without AVX would change the calling convention.
 using Floats = float __attribute__ ((vector_size (32)));
 using Ints = int32_t __attribute__ ((vector_size (32)));
-using HalfFloats = float __attribute__ ((vector_size (16)));
-using HalfInts = int32_t __attribute__ ((vector_size (16)));
 using Doubles = double __attribute__ ((vector_size (32)));
-using Longs = int64_t __attribute__ ((vector_size (32)));
-
-// Eight doubles as two halves of four (a 64-byte vector would go through memory without AVX-512).
-struct DoubleLanes
-{
-    Doubles low, high;
-};
 
 #define VORLANE_LANES [[gnu::always_inline]] inline
 
 VORLANE_LANES void load (Floats& v, const float* p) noexcept { __builtin_memcpy (&v, p, sizeof (v)); }
 VORLANE_LANES void store (float* p, const Floats& v) noexcept { __builtin_memcpy (p, &v, sizeof (v)); }
-
-VORLANE_LANES void load (DoubleLanes& v, const double* p) noexcept
-{
-    __builtin_memcpy (&v.low, p, sizeof (v.low));
-    __builtin_memcpy (&v.high, p + 4, sizeof (v.high));
-}
-
-VORLANE_LANES void store (double* p, const DoubleLanes& v) noexcept
-{
-    __builtin_memcpy (p, &v.low, sizeof (v.low));
-    __builtin_memcpy (p + 4, &v.high, sizeof (v.high));
-}
-
-VORLANE_LANES void toFloats (const DoubleLanes& v, Floats& out) noexcept
-{
-    const auto low = __builtin_convertvector (v.low, HalfFloats);
-    const auto high = __builtin_convertvector (v.high, HalfFloats);
-    out = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-}
 
 // mask ? a : b, lane by lane, for masks from a comparison (all bits set or none).
 VORLANE_LANES void select (const Ints& mask, const Floats& a, const Floats& b, Floats& out) noexcept
@@ -71,16 +43,10 @@ VORLANE_LANES void select (const Ints& mask, const Floats& a, const Floats& b, F
     out = (Floats) ((mask & (Ints) a) | (~mask & (Ints) b));
 }
 
-VORLANE_LANES void select (const Longs& mask, const Doubles& a, const Doubles& b, Doubles& out) noexcept
-{
-    out = (Doubles) ((mask & (Longs) a) | (~mask & (Longs) b));
-}
-
 VORLANE_LANES void splat (float x, Floats& out) noexcept { out = Floats {} + x; }
 
-// Eight sine-table readings, as SineTable::lookup reads one, from the
-// table's entry-and-step pairs.
-VORLANE_LANES void tableRead (const float* pairs, const Floats& cycles, Floats& out) noexcept
+// Eight sine-table readings, as SineTable::lookup reads one.
+VORLANE_LANES void tableRead (const float* table, const Floats& cycles, Floats& out) noexcept
 {
     Floats one, zero {}, wrapped;
     splat (1.0f, one);
@@ -95,18 +61,14 @@ VORLANE_LANES void tableRead (const float* pairs, const Floats& cycles, Floats& 
     index = (index & ~(tooLow | tooHigh)) | (tooHigh & (SineTable::size - 1));
     const auto part = position - __builtin_convertvector (index, Floats);
 
-    // One 64-bit read per lane gives the entry and the step to the next.
-    Doubles lowPairs, highPairs;
-    for (int l = 0; l < 4; ++l)
+    Floats entry, next;
+    for (int l = 0; l < lanes; ++l)
     {
-        __builtin_memcpy (&lowPairs[l], pairs + 2 * index[l], sizeof (double));
-        __builtin_memcpy (&highPairs[l], pairs + 2 * index[l + 4], sizeof (double));
+        entry[l] = table[index[l]];
+        next[l] = table[index[l] + 1];
     }
 
-    const auto low = (Floats) lowPairs;
-    const auto high = (Floats) highPairs;
-    const auto entry = __builtin_shufflevector (low, high, 0, 2, 4, 6, 8, 10, 12, 14);
-    const auto step = __builtin_shufflevector (low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+    const auto step = next - entry;
     out = entry + step * part;
 }
 
@@ -155,7 +117,7 @@ VORLANE_LANES void tanhLanes (const Floats& x, Floats& out) noexcept
 //==============================================================================
 struct PlayerBankKernel
 {
-    static void render (PlayerBank& bank, const float* pairs, const PlayerBank::ChunkInputs& in, float* left,
+    static void render (PlayerBank& bank, const float* table, const PlayerBank::ChunkInputs& in, float* left,
                         float* right) noexcept;
 };
 
@@ -165,7 +127,7 @@ struct PlayerBankKernel
 #if defined(__x86_64__)
 __attribute__ ((target_clones ("avx2", "default")))
 #endif
-void PlayerBankKernel::render (PlayerBank& bank, const float* pairs, const PlayerBank::ChunkInputs& in, float* left,
+void PlayerBankKernel::render (PlayerBank& bank, const float* table, const PlayerBank::ChunkInputs& in, float* left,
                                float* right) noexcept
 {
     constexpr int group = PlayerBank::group;
@@ -206,8 +168,8 @@ void PlayerBankKernel::render (PlayerBank& bank, const float* pairs, const Playe
             pan = target + in.panOffset[start] + 0.0f - 0.0f;
             select (pan > 0.0f, pan, zero, pan);
             select (pan < 1.0f, pan, one, pan);
-            tableRead (pairs, (1.0f - pan) * 0.25f, leftGain);
-            tableRead (pairs, pan * 0.25f, rightGain);
+            tableRead (table, (1.0f - pan) * 0.25f, leftGain);
+            tableRead (table, pan * 0.25f, rightGain);
             store (bank.stillLeftGain, leftGain);
             store (bank.stillRightGain, rightGain);
             bank.stillGainsPlayers = firstSounding;
@@ -287,41 +249,43 @@ void PlayerBankKernel::render (PlayerBank& bank, const float* pairs, const Playe
                 {
                     position = row.ratio[i] * u + row.offset[i] + row.motionOffset[i] * motion;
 
-                    // The mean's angle 2π(offset + motionOffset·m) follows m; after a
-                    // wrap of m or a pause of the player it is worked out afresh.
-                    DoubleLanes c, s;
+                    // The mean's angle 2π(offset + motionOffset·m) follows m;
+                    // after a wrap of m or a pause of the player it is worked out
+                    // afresh. Otherwise, with the angle (c0, s0) before the step
+                    // turned by j + 1 samples, mean_j = meanCos·cos + meanSin·sin
+                    // = a·turnCos_j + b·turnSin_j.
                     if (freshAngles)
                     {
-                        alignas (32) double cosines[group];
-                        alignas (32) double sines[group];
                         for (int j = 0; j < group; ++j)
                         {
                             const auto angle = twoPiExact * ((double) row.offset[i] + (double) row.motionOffset[i] * in.motionPhase[start + j]);
-                            cosines[j] = std::cos (angle);
-                            sines[j] = std::sin (angle);
+                            const auto c = std::cos (angle);
+                            const auto s = std::sin (angle);
+                            mean[j] = row.meanCos[i] * (float) c + row.meanSin[i] * (float) s;
+
+                            if (j == valid - 1)
+                            {
+                                row.angleCos[i] = c;
+                                row.angleSin[i] = s;
+                            }
                         }
-                        load (c, cosines);
-                        load (s, sines);
                     }
                     else
                     {
-                        DoubleLanes turnCos, turnSin;
-                        load (turnCos, row.turnCos[i]);
-                        load (turnSin, row.turnSin[i]);
                         const auto c0 = row.angleCos[i];
                         const auto s0 = row.angleSin[i];
-                        c.low = c0 * turnCos.low - s0 * turnSin.low;
-                        c.high = c0 * turnCos.high - s0 * turnSin.high;
-                        s.low = s0 * turnCos.low + c0 * turnSin.low;
-                        s.high = s0 * turnCos.high + c0 * turnSin.high;
-                    }
+                        const auto a = (float) ((double) row.meanCos[i] * c0 + (double) row.meanSin[i] * s0);
+                        const auto b = (float) ((double) row.meanSin[i] * c0 - (double) row.meanCos[i] * s0);
+                        Floats turnCos, turnSin;
+                        load (turnCos, row.turnCosFloat[i]);
+                        load (turnSin, row.turnSinFloat[i]);
+                        mean = a * turnCos + b * turnSin;
 
-                    row.angleCos[i] = valid > 4 ? c.high[valid - 5] : c.low[valid - 1];
-                    row.angleSin[i] = valid > 4 ? s.high[valid - 5] : s.low[valid - 1];
-                    Floats cosine, sine;
-                    toFloats (c, cosine);
-                    toFloats (s, sine);
-                    mean = row.meanCos[i] * cosine + row.meanSin[i] * sine;
+                        const auto tc = row.turnCos[i][valid - 1];
+                        const auto ts = row.turnSin[i][valid - 1];
+                        row.angleCos[i] = c0 * tc - s0 * ts;
+                        row.angleSin[i] = s0 * tc + c0 * ts;
+                    }
                 }
                 else
                 {
@@ -329,7 +293,7 @@ void PlayerBankKernel::render (PlayerBank& bank, const float* pairs, const Playe
                     splat (row.fixedMean[i], mean);
                 }
 
-                tableRead (pairs, position, value);
+                tableRead (table, position, value);
                 y += (value - mean) * (row.scale[i] * gain);
             }
 
@@ -377,7 +341,7 @@ void PlayerBankKernel::render (PlayerBank& bank, const float* pairs, const Playe
             if (transientOn)
             {
                 Floats value;
-                tableRead (pairs, 5.0f * phi + 0.17f * (float) i, value);
+                tableRead (table, 5.0f * phi + 0.17f * (float) i, value);
                 y += (value - bank.transientMean[i]) * transient;
             }
 
@@ -400,15 +364,15 @@ void PlayerBankKernel::render (PlayerBank& bank, const float* pairs, const Playe
                 Floats sway {}, pan, leftGain, rightGain;
                 if (in.panMotionDepth > 0.0f)
                 {
-                    tableRead (pairs, motion + 0.127f * (float) i, sway);
+                    tableRead (table, motion + 0.127f * (float) i, sway);
                     sway *= in.panMotionDepth;
                 }
 
                 pan = bank.panTarget[i] + panOffset + sway - swayMean;
                 select (pan > 0.0f, pan, zero, pan);
                 select (pan < 1.0f, pan, one, pan);
-                tableRead (pairs, (1.0f - pan) * 0.25f, leftGain);
-                tableRead (pairs, pan * 0.25f, rightGain);
+                tableRead (table, (1.0f - pan) * 0.25f, leftGain);
+                tableRead (table, pan * 0.25f, rightGain);
                 sumLeft += level * leftGain;
                 sumRight += level * rightGain;
             }
@@ -510,6 +474,8 @@ void PlayerBank::finishRow (Row& row, double motionPhase, float motionIncrement)
                 const auto turn = twoPiExact * (double) row.motionOffset[l] * (double) motionIncrement * (double) (j + 1);
                 row.turnCos[l][j] = std::cos (turn);
                 row.turnSin[l][j] = std::sin (turn);
+                row.turnCosFloat[l][j] = (float) row.turnCos[l][j];
+                row.turnSinFloat[l][j] = (float) row.turnSin[l][j];
             }
         }
 
@@ -537,5 +503,5 @@ void PlayerBank::setBlockValues (float newDriveGain, float newDriveNormaliser, f
 
 void PlayerBank::render (const SineTable& sine, const ChunkInputs& inputs, float* left, float* right) noexcept
 {
-    PlayerBankKernel::render (*this, sine.pairs(), inputs, left, right);
+    PlayerBankKernel::render (*this, sine.data(), inputs, left, right);
 }

@@ -42,11 +42,14 @@ public:
         bool moving = false;
 
         // Moving rows: each player's angle at its last sample, and the turns
-        // by 1 to 8 samples' worth of motion.
-        alignas (32) double angleCos[lanes] {};
-        alignas (32) double angleSin[lanes] {};
-        alignas (32) double turnCos[lanes][group] {};
-        alignas (32) double turnSin[lanes][group] {};
+        // by 1 to 8 samples' worth of motion (in double to carry the angle,
+        // in float to spread it over the eight samples of a step).
+        double angleCos[lanes] {};
+        double angleSin[lanes] {};
+        double turnCos[lanes][group] {};
+        double turnSin[lanes][group] {};
+        alignas (32) float turnCosFloat[lanes][group] {};
+        alignas (32) float turnSinFloat[lanes][group] {};
 
         // What the means and turns were last worked out for; a row rebuilt
         // unchanged keeps them.

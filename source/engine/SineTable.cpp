@@ -7,10 +7,4 @@ SineTable::SineTable() noexcept
     // Single precision throughout, so the guard entry is sinf(2π) = 1.7484555e-07.
     for (int i = 0; i <= size; ++i)
         table[(size_t) i] = std::sin (vorlane::twoPi * (float) i / (float) size);
-
-    for (size_t i = 0; i < (size_t) size; ++i)
-    {
-        entryAndStep[2 * i] = table[i];
-        entryAndStep[2 * i + 1] = table[i + 1] - table[i];
-    }
 }

@@ -27,10 +27,6 @@ public:
     float entry (int index) const noexcept { return table[(size_t) index]; }
     const float* data() const noexcept { return table.data(); }
 
-    // Entry and step to the next entry, side by side: {sin[i], sin[i+1] − sin[i]}
-    // for i = 0..size − 1, so that one 64-bit read gives an interpolation's
-    // two values. a + step·fraction equals interpolate (i, fraction) exactly.
-    const float* pairs() const noexcept { return entryAndStep.data(); }
 
     // The reading between entry `index` (0..size − 1) and the next one.
     float interpolate (int index, float fraction) const noexcept
@@ -49,5 +45,4 @@ public:
 
 private:
     std::array<float, size + 1> table {};
-    std::array<float, 2 * size> entryAndStep {};
 };
