@@ -1071,28 +1071,36 @@ void VorlaneVoice::processFilters (float& left, float& right, const SineTable& s
     float f2[2] = { x[0], x[1] };
 
     // The two filters spread the stereo image in opposite directions.
+    // Without a stereo offset both channels share one cutoff and one set of coefficients.
+    auto coefficientsFor = [this, &cutoffFor, sr] (int f, float pitch, float stereoOffset, FilterCoefficients* out)
+    {
+        const auto& s = filterSmoothed[f];
+        out[0] = filterCoefficients (cutoffFor (s.cutoff, pitch - stereoOffset), s.resonance, s.drive, filterModel[f], sr);
+        out[1] = stereoOffset == 0.0f
+                     ? out[0]
+                     : filterCoefficients (cutoffFor (s.cutoff, pitch + stereoOffset), s.resonance, s.drive, filterModel[f], sr);
+    };
+
     if (e1 > 1.0e-5f)
     {
-        const auto& s = filterSmoothed[0];
-        const float cutoff[2] = { cutoffFor (s.cutoff, pitch1 - 7.0f * filterStereo),
-                                  cutoffFor (s.cutoff, pitch1 + 7.0f * filterStereo) };
+        FilterCoefficients coefficients[2];
+        coefficientsFor (0, pitch1, 7.0f * filterStereo, coefficients);
 
         for (int c = 0; c < 2; ++c)
-            f1[c] = processFilterStage (x[c], filterStates[(size_t) (c * 2)], filterStates[(size_t) (c * 2 + 1)], cutoff[c],
-                                        s.resonance, s.drive, filterModel[0], filterMode[0], filterSlope[0], sr);
+            f1[c] = runFilterStage (x[c], filterStates[(size_t) (c * 2)], filterStates[(size_t) (c * 2 + 1)], coefficients[c],
+                                    filterMode[0], filterSlope[0], driveDcCoefficient);
     }
 
     if (e2 > 1.0e-5f)
     {
-        const auto& s = filterSmoothed[1];
-        const float cutoff[2] = { cutoffFor (s.cutoff, pitch2 + 5.04f * filterStereo),
-                                  cutoffFor (s.cutoff, pitch2 - 5.04f * filterStereo) };
+        FilterCoefficients coefficients[2];
+        coefficientsFor (1, pitch2, -5.04f * filterStereo, coefficients);
 
         for (int c = 0; c < 2; ++c)
         {
             const auto input = filterRouting == 0 ? x[c] + (f1[c] - x[c]) * e1 : x[c];
-            f2[c] = processFilterStage (input, filterStates[(size_t) (4 + c * 2)], filterStates[(size_t) (4 + c * 2 + 1)],
-                                        cutoff[c], s.resonance, s.drive, filterModel[1], filterMode[1], filterSlope[1], sr);
+            f2[c] = runFilterStage (input, filterStates[(size_t) (4 + c * 2)], filterStates[(size_t) (4 + c * 2 + 1)],
+                                    coefficients[c], filterMode[1], filterSlope[1], driveDcCoefficient);
         }
     }
 
@@ -1121,29 +1129,44 @@ float VorlaneVoice::processFilterStage (float input, StateVariableFilter& firstS
                                         float cutoffHz, float resonance, float drive, int model, int mode, int slope,
                                         double sampleRate) const noexcept
 {
+    return runFilterStage (input, firstStage, secondStage, filterCoefficients (cutoffHz, resonance, drive, model, sampleRate),
+                           mode, slope, driveDcCoefficient);
+}
+
+VorlaneVoice::FilterCoefficients VorlaneVoice::filterCoefficients (float cutoffHz, float resonance, float drive, int model,
+                                                                   double sampleRate) noexcept
+{
     const auto sr = (float) std::max (sampleRate, 8000.0);
     const auto fc = cutoffHz < 18.0f ? 18.0f : std::min (cutoffHz, 0.42f * sr);
     const auto w = pi * fc / sr;
     const auto w2 = w * w;
     const auto g = clampTo (w * (1.0f + w2 * (0.3333314f + w2 * 0.1333924f)), 1.0e-4f, 3.0f);
 
-    const auto m = clampTo (model, 0, 2);
-    const auto driveGainValue = 1.0f + filterDriveScale[m] * clamp01 (drive);
-    const auto k = clampTo (2.0f - filterResonanceScale[m] * clamp01 (resonance), 0.08f, 2.0f);
+    FilterCoefficients c;
+    c.model = clampTo (model, 0, 2);
+    c.driveGain = 1.0f + filterDriveScale[c.model] * clamp01 (drive);
+    c.driveNormaliser = c.driveGain > 1.0001f ? tanhFast (c.driveGain) : 1.0f;
+    c.k = clampTo (2.0f - filterResonanceScale[c.model] * clamp01 (resonance), 0.08f, 2.0f);
+    c.a1 = 1.0f / (1.0f + g * (g + c.k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+    return c;
+}
 
+float VorlaneVoice::runFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
+                                    const FilterCoefficients& c, int mode, int slope, float driveDcCoefficient) noexcept
+{
     // The drive saturates an uneven signal into DC; what it adds below a
     // few hertz is measured and taken out again, and nothing else is touched.
     auto x = input;
-    if (driveGainValue > 1.0001f)
+    if (c.driveGain > 1.0001f)
     {
-        const auto driven = tanhFast (driveGainValue * x) / tanhFast (driveGainValue);
+        const auto driven = tanhFast (c.driveGain * x) / c.driveNormaliser;
         firstStage.driveDc += (driven - x - firstStage.driveDc) * driveDcCoefficient;
         x = driven - firstStage.driveDc;
     }
 
-    const auto a1 = 1.0f / (1.0f + g * (g + k));
-    const auto a2 = g * a1;
-    const auto a3 = g * a2;
+    const auto a1 = c.a1, a2 = c.a2, a3 = c.a3, k = c.k;
     const auto selectedMode = clampTo (mode, 0, 3);
 
     auto runStage = [a1, a2, a3, k, selectedMode] (float in, StateVariableFilter& state)
@@ -1165,9 +1188,9 @@ float VorlaneVoice::processFilterStage (float input, StateVariableFilter& firstS
 
     auto y = runStage (x, firstStage);
 
-    if (m == 1)
+    if (c.model == 1)
         y = 0.88f * y + 0.12f * firstStage.s2;
-    else if (m == 2)
+    else if (c.model == 2)
         y = 0.86f * y + 0.14f * (x - firstStage.s2);
 
     if (slope != 0)

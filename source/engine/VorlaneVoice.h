@@ -116,6 +116,22 @@ public:
                               float cutoffHz, float resonance, float drive, int model, int mode, int slope,
                               double sampleRate) const noexcept;
 
+    // The coefficients of one filter for one sample; both channels share them
+    // when the stereo offset is 0.
+    struct FilterCoefficients
+    {
+        float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, k = 2.0f;
+        float driveGain = 1.0f;
+        float driveNormaliser = 1.0f;  // tanh(driveGain)
+        int model = 0;
+    };
+
+    static FilterCoefficients filterCoefficients (float cutoffHz, float resonance, float drive, int model,
+                                                  double sampleRate) noexcept;
+    static float runFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
+                                 const FilterCoefficients& coefficients, int mode, int slope,
+                                 float driveDcCoefficient) noexcept;
+
     //==========================================================================
     // Note and lifetime state.
     bool active = false;
