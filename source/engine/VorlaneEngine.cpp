@@ -120,6 +120,32 @@ void VorlaneEngine::handleMidiMessage (const uint8_t* data, int numBytes, const 
     }
 }
 
+bool VorlaneEngine::changesVoices (const uint8_t* data, int numBytes) noexcept
+{
+    if (data == nullptr || numBytes < 1 || data[0] < 0x80 || data[0] >= 0xf0)
+        return false;
+
+    switch (data[0] & 0xf0)
+    {
+        case 0x80:
+        case 0x90:
+        case 0xe0:
+            return true;
+
+        case 0xb0:
+        {
+            if (numBytes < 3)
+                return false;
+
+            const auto controller = data[1] & 0x7f;
+            return controller == 120 || controller == 123 || (controller == 64 && (data[2] & 0x7f) <= 63);
+        }
+
+        default:
+            return false;
+    }
+}
+
 int VorlaneEngine::chooseVoice (int cap) const noexcept
 {
     for (int i = 0; i < cap; ++i)

@@ -38,6 +38,12 @@ public:
 
     // Applies one raw MIDI message (status byte first).
     void handleMidiMessage (const uint8_t* data, int numBytes, const VorlaneEngineParameters& record) noexcept;
+
+    // Whether a MIDI message can change what the voices play: notes, bends,
+    // pedal releases, all sound or notes off. Other messages (the mod wheel,
+    // pressure, other controllers) reach the voices only through the
+    // parameters, so the host's block need not be cut at them.
+    static bool changesVoices (const uint8_t* data, int numBytes) noexcept;
     void handleMidiMessage (const juce::MidiMessage& message, const VorlaneEngineParameters& record) noexcept;
 
     // Renders `numSamples` samples from `startSample` on and adds them to the buffer.

@@ -117,10 +117,14 @@ void VorlaneMervaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
                                vorlane::clamp01 (record.macroBrightness), vorlane::clamp01 (record.macroAir),
                                vorlane::clamp01 (record.macroDynamics), vorlane::clamp01 (record.macroTension));
 
-    // Sample-accurate MIDI: render up to each event, then apply it.
+    // Sample-accurate MIDI: render up to each event that changes what the
+    // voices play, then apply it.
     int rendered = 0;
     for (const auto event : midiMessages)
     {
+        if (! VorlaneEngine::changesVoices (event.data, event.numBytes))
+            continue;
+
         const auto position = juce::jlimit (0, numSamples, event.samplePosition);
 
         if (position > rendered)

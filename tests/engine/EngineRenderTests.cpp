@@ -58,6 +58,39 @@ TEST (EngineRender, OutputDoesNotDependOnHowTheBlockIsCut)
     }
 }
 
+TEST (EngineRender, OnlyMessagesTheVoicesReadCutTheBlock)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage message;
+        bool changesVoices;
+    };
+
+    const Case cases[] = {
+        { "note on", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), true },
+        { "note off", juce::MidiMessage::noteOff (3, 60), true },
+        { "note on at velocity 0", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), true },
+        { "pitch bend", juce::MidiMessage::pitchWheel (1, 9000), true },
+        { "pedal up", juce::MidiMessage::controllerEvent (1, 64, 0), true },
+        { "pedal down", juce::MidiMessage::controllerEvent (1, 64, 127), false },
+        { "all sound off", juce::MidiMessage::allSoundOff (2), true },
+        { "all notes off", juce::MidiMessage::allNotesOff (1), true },
+        { "mod wheel", juce::MidiMessage::controllerEvent (1, 1, 64), false },
+        { "channel pressure", juce::MidiMessage::channelPressureChange (1, 90), false },
+        { "poly pressure", juce::MidiMessage::aftertouchChange (1, 60, 90), false },
+        { "program change", juce::MidiMessage::programChange (1, 4), false },
+        { "clock", juce::MidiMessage::midiClock(), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (VorlaneEngine::changesVoices (c.message.getRawData(), c.message.getRawDataSize()), c.changesVoices) << c.name;
+
+    EXPECT_FALSE (VorlaneEngine::changesVoices (nullptr, 0));
+    const uint8_t truncatedController[] = { 0xb0, 64 };
+    EXPECT_FALSE (VorlaneEngine::changesVoices (truncatedController, 2));
+}
+
 TEST (EngineRender, OneChannelReceivesTheAverageOfLeftAndRight)
 {
     const auto stereo = renderPhraseInBlocks (512, 2);
