@@ -320,12 +320,20 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
                 voice.clear();
         }
 
+        // The voices that sound in this chunk, in voice order.
+        size_t soundingVoices[numVoices];
+        size_t numSoundingVoices = 0;
+        for (size_t v = 0; v < voices.size(); ++v)
+            if (sounding[v] > 0)
+                soundingVoices[numSoundingVoices++] = v;
+
         for (int s = 0; s < count; ++s)
         {
             float sumLeft = 0.0f, sumRight = 0.0f, power = 0.0f;
 
-            for (size_t v = 0; v < voices.size(); ++v)
+            for (size_t n = 0; n < numSoundingVoices; ++n)
             {
+                const auto v = soundingVoices[n];
                 if (s >= sounding[v])
                     continue;
 
@@ -339,8 +347,9 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             // one test per sample, the search only when it fails.
             if (! std::isfinite (sumLeft + sumRight + power))
             {
-                for (size_t v = 0; v < voices.size(); ++v)
+                for (size_t n = 0; n < numSoundingVoices; ++n)
                 {
+                    const auto v = soundingVoices[n];
                     auto& voice = voices[v];
                     if (s < sounding[v] && ! std::isfinite (voice.chunkLeft[s] + voice.chunkRight[s] + voice.chunkAmpLevel[s]))
                     {

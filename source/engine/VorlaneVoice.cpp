@@ -610,6 +610,7 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sam
     ampCoefficients.releaseFactor = releaseFactorFor (releaseSeconds, sampleRate);
     ampCurve = clamp01 (r.envAmpCurve);
     ampCurveExponent = curveExponentFor (ampCurve);
+    ampCurveInput = -1.0f;
 
     // Gesture, body and spectral envelopes and their modulation depths
     gestureEnvelope.coefficients = motionEnvelopeCoefficients (r.envGestureAttack, r.envGestureDecay, r.envGestureSustain,
@@ -646,6 +647,7 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sam
     fc.releaseFactor = releaseFactorFor (filterRelease, sampleRate);
     filterEnvelopeCurve = clamp01 (r.filterEnvCurve);
     filterEnvelopeCurveExponent = curveExponentFor (filterEnvelopeCurve);
+    filterCurveInput = -1.0f;
 }
 
 void VorlaneVoice::updateFilterSetup (const VorlaneEngineParameters& r, float sr) noexcept
@@ -738,16 +740,26 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
     // phase, the noise layer.
     for (int s = 0; s < count; ++s)
     {
+        // The curve's power only when the level moves (it holds through a sustain).
         const auto envelopeLevel = c.envelope[s];
-        ampLevel = shapeByCurve (envelopeLevel, ampCurve, ampCurveExponent);
+        if (envelopeLevel != ampCurveInput)
+        {
+            ampCurveInput = envelopeLevel;
+            ampLevel = shapeByCurve (envelopeLevel, ampCurve, ampCurveExponent);
+        }
         chunkAmpLevel[s] = ampLevel;
 
         stepEnvelope (gestureEnvelope.level, gestureEnvelope.state, gestureEnvelope.coefficients);
         stepEnvelope (bodyEnvelope.level, bodyEnvelope.state, bodyEnvelope.coefficients);
         stepEnvelope (spectralEnvelope.level, spectralEnvelope.state, spectralEnvelope.coefficients);
         stepEnvelope (filterEnvelope.level, filterEnvelope.state, filterEnvelope.coefficients);
-        c.filterEnvelope[s] = shapeByCurve (clamp01 ((float) filterEnvelope.level), filterEnvelopeCurve,
-                                            filterEnvelopeCurveExponent);
+        const auto filterLevel = clamp01 ((float) filterEnvelope.level);
+        if (filterLevel != filterCurveInput)
+        {
+            filterCurveInput = filterLevel;
+            filterCurveOutput = shapeByCurve (filterLevel, filterEnvelopeCurve, filterEnvelopeCurveExponent);
+        }
+        c.filterEnvelope[s] = filterCurveOutput;
 
         // Envelope modulators
         const auto gestureMod = envelopeModulation ((float) gestureEnvelope.level, gestureModulator.active, gestureModulator.depth);

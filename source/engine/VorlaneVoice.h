@@ -307,6 +307,11 @@ private:
     float ampCurveExponent = 1.0f;
     float filterEnvelopeCurve = 0.5f;
     float filterEnvelopeCurveExponent = 1.0f;
+
+    // The last levels the two curves were worked out for (−1: none yet this block).
+    float ampCurveInput = -1.0f;
+    float filterCurveInput = -1.0f;
+    float filterCurveOutput = 0.0f;
     float fundamentalGain = 1.0f;
     float layer1 = 1.0f, layer2 = 1.0f, layer3 = 1.0f;
     float inharmonicitySquared = 0.0f;
