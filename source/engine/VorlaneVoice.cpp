@@ -1087,10 +1087,24 @@ void VorlaneVoice::processFilters (float& left, float& right, const SineTable& s
     auto coefficientsFor = [this, &cutoffFor, sr] (int f, float pitch, float stereoOffset, FilterCoefficients* out)
     {
         const auto& s = filterSmoothed[f];
-        out[0] = filterCoefficients (cutoffFor (s.cutoff, pitch - stereoOffset), s.resonance, s.drive, filterModel[f], sr);
+        out[0] = filterCoefficients (cutoffFor (s.cutoff, pitch - stereoOffset), s.resonance, 0.0f, filterModel[f], sr);
         out[1] = stereoOffset == 0.0f
                      ? out[0]
-                     : filterCoefficients (cutoffFor (s.cutoff, pitch + stereoOffset), s.resonance, s.drive, filterModel[f], sr);
+                     : filterCoefficients (cutoffFor (s.cutoff, pitch + stereoOffset), s.resonance, 0.0f, filterModel[f], sr);
+
+        // The drive's normaliser changes only while the drive glides.
+        const auto driveGain = 1.0f + filterDriveScale[out[0].model] * clamp01 (s.drive);
+        if (driveGain != driveNormaliserInput[f])
+        {
+            driveNormaliserInput[f] = driveGain;
+            driveNormaliserOutput[f] = driveGain > 1.0001f ? tanhFast (driveGain) : 1.0f;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            out[c].driveGain = driveGain;
+            out[c].driveNormaliser = driveNormaliserOutput[f];
+        }
     };
 
     if (e1 > 1.0e-5f)

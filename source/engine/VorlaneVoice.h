@@ -223,6 +223,8 @@ public:
     float enableTarget[2] {};
     FilterSettings filterSmoothed[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
     FilterSettings filterTarget[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
+    float driveNormaliserInput[2] { -1.0f, -1.0f };
+    float driveNormaliserOutput[2] { 1.0f, 1.0f };
     float balanceSmoothed = 0.35f;
     float balanceTarget = 0.35f;
     int configurationKey = -1;
