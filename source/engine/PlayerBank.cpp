@@ -123,8 +123,19 @@ struct PlayerBankKernel
 
 // Built twice: for any x86-64 CPU and for AVX2, chosen once at load time.
 // (No FMA: contracting multiply-adds would move the sound away from the
-// plain formulas it is checked against.)
-#if defined(__x86_64__)
+// plain formulas it is checked against.) The choice is made by a resolver
+// that runs while the library is being loaded, before ThreadSanitizer's
+// runtime is ready, so a ThreadSanitizer build keeps the portable one.
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define VORLANE_THREAD_SANITIZER 1
+ #endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+ #define VORLANE_THREAD_SANITIZER 1
+#endif
+
+#if defined(__x86_64__) && ! defined(VORLANE_THREAD_SANITIZER)
 __attribute__ ((target_clones ("avx2", "default")))
 #endif
 void PlayerBankKernel::render (PlayerBank& bank, const float* table, const PlayerBank::ChunkInputs& in, float* left,
