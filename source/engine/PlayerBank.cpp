@@ -30,7 +30,6 @@ float restartMean (float meanCos, float meanSin, double angle) noexcept
 // function built without AVX would change the calling convention.
 using Floats = float __attribute__ ((vector_size (32)));
 using Ints = int32_t __attribute__ ((vector_size (32)));
-using Doubles = double __attribute__ ((vector_size (32)));
 
 #define VORLANE_LANES [[gnu::always_inline]] inline
 
@@ -176,7 +175,7 @@ void PlayerBankKernel::render (PlayerBank& bank, const float* table, const Playe
         {
             Floats target, pan, leftGain, rightGain;
             load (target, bank.panTarget);
-            pan = target + in.panOffset[start] + 0.0f - 0.0f;
+            pan = target + in.panOffset[start];
             select (pan > 0.0f, pan, zero, pan);
             select (pan < 1.0f, pan, one, pan);
             tableRead (table, (1.0f - pan) * 0.25f, leftGain);
