@@ -131,6 +131,17 @@ double advancePhase (double phase, float increment) noexcept
 } // namespace
 
 //==============================================================================
+float VorlaneVoice::CurveCache::shape (float level, float curve, float exponent) noexcept
+{
+    if (level != input)
+    {
+        input = level;
+        output = shapeByCurve (level, curve, exponent);
+    }
+
+    return output;
+}
+
 float VorlaneVoice::drawUniform (juce::Random& random) noexcept
 {
     const auto bits = (uint32_t) random.nextInt();
@@ -610,7 +621,7 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sam
     ampCoefficients.releaseFactor = releaseFactorFor (releaseSeconds, sampleRate);
     ampCurve = clamp01 (r.envAmpCurve);
     ampCurveExponent = curveExponentFor (ampCurve);
-    ampCurveInput = -1.0f;
+    ampCurveCache = {};
 
     // Gesture, body and spectral envelopes and their modulation depths
     gestureEnvelope.coefficients = motionEnvelopeCoefficients (r.envGestureAttack, r.envGestureDecay, r.envGestureSustain,
@@ -647,7 +658,7 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sam
     fc.releaseFactor = releaseFactorFor (filterRelease, sampleRate);
     filterEnvelopeCurve = clamp01 (r.filterEnvCurve);
     filterEnvelopeCurveExponent = curveExponentFor (filterEnvelopeCurve);
-    filterCurveInput = -1.0f;
+    filterCurveCache = {};
 }
 
 void VorlaneVoice::updateFilterSetup (const VorlaneEngineParameters& r, float sr) noexcept
@@ -740,26 +751,16 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
     // phase, the noise layer.
     for (int s = 0; s < count; ++s)
     {
-        // The curve's power only when the level moves (it holds through a sustain).
         const auto envelopeLevel = c.envelope[s];
-        if (envelopeLevel != ampCurveInput)
-        {
-            ampCurveInput = envelopeLevel;
-            ampLevel = shapeByCurve (envelopeLevel, ampCurve, ampCurveExponent);
-        }
+        ampLevel = ampCurveCache.shape (envelopeLevel, ampCurve, ampCurveExponent);
         chunkAmpLevel[s] = ampLevel;
 
         stepEnvelope (gestureEnvelope.level, gestureEnvelope.state, gestureEnvelope.coefficients);
         stepEnvelope (bodyEnvelope.level, bodyEnvelope.state, bodyEnvelope.coefficients);
         stepEnvelope (spectralEnvelope.level, spectralEnvelope.state, spectralEnvelope.coefficients);
         stepEnvelope (filterEnvelope.level, filterEnvelope.state, filterEnvelope.coefficients);
-        const auto filterLevel = clamp01 ((float) filterEnvelope.level);
-        if (filterLevel != filterCurveInput)
-        {
-            filterCurveInput = filterLevel;
-            filterCurveOutput = shapeByCurve (filterLevel, filterEnvelopeCurve, filterEnvelopeCurveExponent);
-        }
-        c.filterEnvelope[s] = filterCurveOutput;
+        c.filterEnvelope[s] = filterCurveCache.shape (clamp01 ((float) filterEnvelope.level), filterEnvelopeCurve,
+                                                      filterEnvelopeCurveExponent);
 
         // Envelope modulators
         const auto gestureMod = envelopeModulation ((float) gestureEnvelope.level, gestureModulator.active, gestureModulator.depth);
@@ -827,7 +828,6 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
         for (int g = 0; g < numPartialGains; ++g)
             c.rowGains[g * maxChunk + s] = gains[g];
 
-        c.envelopeLevel[s] = envelopeLevel;
         c.inverseEnvelope[s] = envelopeLevel > 1.0e-5f ? 1.0f / envelopeLevel : 0.0f;
         c.transientAmount[s] = transientGain > 1.0e-4f ? transientGain * transientScale * gestureMod : 0.0f;
         c.panOffset[s] = centringOffset[(size_t) n];
@@ -868,7 +868,7 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
         std::fill_n (c.rowGains + g * maxChunk + count, tail, 0.0f);
 
     std::fill_n (c.motionPhase + count, tail, 0.0);
-    for (auto* values : { c.motionPhaseFloat, c.envelopeLevel, c.inverseEnvelope, c.transientAmount, c.panOffset, c.swayMean })
+    for (auto* values : { c.motionPhaseFloat, c.envelope, c.inverseEnvelope, c.transientAmount, c.panOffset, c.swayMean })
         std::fill_n (values + count, tail, 0.0f);
 
     std::fill_n (chunkLeft, padded, 0.0f);
@@ -881,7 +881,7 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
     inputs.motionPhaseFloat = c.motionPhaseFloat;
     inputs.motionWrapped = c.motionWrapped;
     inputs.soundingPlayers = c.soundingPlayers;
-    inputs.envelope = c.envelopeLevel;
+    inputs.envelope = c.envelope;
     inputs.inverseEnvelope = c.inverseEnvelope;
     inputs.transientAmount = c.transientAmount;
     inputs.panOffset = c.panOffset;

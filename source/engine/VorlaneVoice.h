@@ -279,14 +279,13 @@ private:
     // read. Arrays the players read eight at a time are padded with zeros.
     struct ChunkScratch
     {
-        float envelope[maxChunk] {};
+        alignas (32) float envelope[maxChunk] {};
         bool released[maxChunk] {};
         alignas (32) float rowGains[numPartialGains * maxChunk] {};
         alignas (32) double motionPhase[maxChunk] {};
         alignas (32) float motionPhaseFloat[maxChunk] {};
         bool motionWrapped[maxChunk] {};
         int soundingPlayers[maxChunk] {};
-        alignas (32) float envelopeLevel[maxChunk] {};
         alignas (32) float inverseEnvelope[maxChunk] {};
         alignas (32) float transientAmount[maxChunk] {};
         alignas (32) float panOffset[maxChunk] {};
@@ -310,10 +309,15 @@ private:
     float filterEnvelopeCurve = 0.5f;
     float filterEnvelopeCurveExponent = 1.0f;
 
-    // The last levels the two curves were worked out for (−1: none yet this block).
-    float ampCurveInput = -1.0f;
-    float filterCurveInput = -1.0f;
-    float filterCurveOutput = 0.0f;
+    // An envelope curve raises a level to its power only when the level moves
+    // (it holds through a sustain); emptied when the block changes the curve.
+    struct CurveCache
+    {
+        float input = -1.0f;
+        float output = 0.0f;
+        float shape (float level, float curve, float exponent) noexcept;
+    };
+    CurveCache ampCurveCache, filterCurveCache;
     float fundamentalGain = 1.0f;
     float layer1 = 1.0f, layer2 = 1.0f, layer3 = 1.0f;
     float inharmonicitySquared = 0.0f;
