@@ -37,6 +37,17 @@ constexpr EnvelopeTimeScale spectralEnvelopeScale { 6.0f, 10.0f, 15.0f, 15.001f,
 constexpr float filterDriveScale[3] = { 3.0f, 6.0f, 4.2f };
 constexpr float filterResonanceScale[3] = { 1.66f, 1.92f, 1.78f };
 
+// A filter's input drive gain, and what its saturation is divided by so that 1 stays 1.
+float filterDriveGain (float drive, int model) noexcept
+{
+    return 1.0f + filterDriveScale[model] * clamp01 (drive);
+}
+
+float filterDriveNormaliser (float driveGain) noexcept
+{
+    return driveGain > 1.0001f ? tanhFast (driveGain) : 1.0f;
+}
+
 // Times are worked out in seconds in single precision; the per-sample steps
 // and factors derived from them are kept in double (see EnvelopeCoefficients).
 double stepFor (float seconds, double sampleRate) noexcept
@@ -1087,22 +1098,22 @@ void VorlaneVoice::processFilters (float& left, float& right, const SineTable& s
     auto coefficientsFor = [this, &cutoffFor, sr] (int f, float pitch, float stereoOffset, FilterCoefficients* out)
     {
         const auto& s = filterSmoothed[f];
-        out[0] = filterCoefficients (cutoffFor (s.cutoff, pitch - stereoOffset), s.resonance, 0.0f, filterModel[f], sr);
+        out[0] = filterCoefficients (cutoffFor (s.cutoff, pitch - stereoOffset), s.resonance, filterModel[f], sr);
         out[1] = stereoOffset == 0.0f
                      ? out[0]
-                     : filterCoefficients (cutoffFor (s.cutoff, pitch + stereoOffset), s.resonance, 0.0f, filterModel[f], sr);
+                     : filterCoefficients (cutoffFor (s.cutoff, pitch + stereoOffset), s.resonance, filterModel[f], sr);
 
         // The drive's normaliser changes only while the drive glides.
-        const auto driveGain = 1.0f + filterDriveScale[out[0].model] * clamp01 (s.drive);
-        if (driveGain != driveNormaliserInput[f])
+        const auto gain = filterDriveGain (s.drive, out[0].model);
+        if (gain != driveNormaliserInput[f])
         {
-            driveNormaliserInput[f] = driveGain;
-            driveNormaliserOutput[f] = driveGain > 1.0001f ? tanhFast (driveGain) : 1.0f;
+            driveNormaliserInput[f] = gain;
+            driveNormaliserOutput[f] = filterDriveNormaliser (gain);
         }
 
         for (int c = 0; c < 2; ++c)
         {
-            out[c].driveGain = driveGain;
+            out[c].driveGain = gain;
             out[c].driveNormaliser = driveNormaliserOutput[f];
         }
     };
@@ -1155,11 +1166,13 @@ float VorlaneVoice::processFilterStage (float input, StateVariableFilter& firstS
                                         float cutoffHz, float resonance, float drive, int model, int mode, int slope,
                                         double sampleRate) const noexcept
 {
-    return runFilterStage (input, firstStage, secondStage, filterCoefficients (cutoffHz, resonance, drive, model, sampleRate),
-                           mode, slope, driveDcCoefficient);
+    auto coefficients = filterCoefficients (cutoffHz, resonance, model, sampleRate);
+    coefficients.driveGain = filterDriveGain (drive, coefficients.model);
+    coefficients.driveNormaliser = filterDriveNormaliser (coefficients.driveGain);
+    return runFilterStage (input, firstStage, secondStage, coefficients, mode, slope, driveDcCoefficient);
 }
 
-VorlaneVoice::FilterCoefficients VorlaneVoice::filterCoefficients (float cutoffHz, float resonance, float drive, int model,
+VorlaneVoice::FilterCoefficients VorlaneVoice::filterCoefficients (float cutoffHz, float resonance, int model,
                                                                    double sampleRate) noexcept
 {
     const auto sr = (float) std::max (sampleRate, 8000.0);
@@ -1170,8 +1183,6 @@ VorlaneVoice::FilterCoefficients VorlaneVoice::filterCoefficients (float cutoffH
 
     FilterCoefficients c;
     c.model = clampTo (model, 0, 2);
-    c.driveGain = 1.0f + filterDriveScale[c.model] * clamp01 (drive);
-    c.driveNormaliser = c.driveGain > 1.0001f ? tanhFast (c.driveGain) : 1.0f;
     c.k = clampTo (2.0f - filterResonanceScale[c.model] * clamp01 (resonance), 0.08f, 2.0f);
     c.a1 = 1.0f / (1.0f + g * (g + c.k));
     c.a2 = g * c.a1;

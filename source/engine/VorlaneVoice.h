@@ -117,7 +117,9 @@ public:
                               double sampleRate) const noexcept;
 
     // The coefficients of one filter for one sample; both channels share them
-    // when the stereo offset is 0.
+    // when the stereo offset is 0. filterCoefficients gives the cutoff and
+    // resonance part (no drive); the drive is set apart, as it changes only
+    // while it glides.
     struct FilterCoefficients
     {
         float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, k = 2.0f;
@@ -126,8 +128,7 @@ public:
         int model = 0;
     };
 
-    static FilterCoefficients filterCoefficients (float cutoffHz, float resonance, float drive, int model,
-                                                  double sampleRate) noexcept;
+    static FilterCoefficients filterCoefficients (float cutoffHz, float resonance, int model, double sampleRate) noexcept;
     static float runFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
                                  const FilterCoefficients& coefficients, int mode, int slope,
                                  float driveDcCoefficient) noexcept;
