@@ -71,6 +71,17 @@ VORLANE_LANES void tableRead (const float* table, const Floats& cycles, Floats& 
     out = entry + step * part;
 }
 
+// The pan gains (sin((1 − p)·π/2), sin(p·π/2)) of positions p, limited to 0..1.
+VORLANE_LANES void panGains (const float* table, const Floats& position, Floats& left, Floats& right) noexcept
+{
+    Floats one, zero {}, pan;
+    splat (1.0f, one);
+    select (position > 0.0f, position, zero, pan);
+    select (pan < 1.0f, pan, one, pan);
+    tableRead (table, (1.0f - pan) * 0.25f, left);
+    tableRead (table, pan * 0.25f, right);
+}
+
 // e^x for 0 ≤ x ≤ 18 to within two units in the last place: a degree-6
 // polynomial around the nearest power of two, without a library call.
 VORLANE_LANES void expSmall (const Floats& x, Floats& out) noexcept
@@ -173,13 +184,9 @@ void PlayerBankKernel::render (PlayerBank& bank, const float* table, const Playe
         const auto still = in.panMotionDepth <= 0.0f && soundingSteady;
         if (still && (bank.stillGainsPlayers != firstSounding || bank.stillGainsOffset != in.panOffset[start]))
         {
-            Floats target, pan, leftGain, rightGain;
+            Floats target, leftGain, rightGain;
             load (target, bank.panTarget);
-            pan = target + in.panOffset[start];
-            select (pan > 0.0f, pan, zero, pan);
-            select (pan < 1.0f, pan, one, pan);
-            tableRead (table, (1.0f - pan) * 0.25f, leftGain);
-            tableRead (table, pan * 0.25f, rightGain);
+            panGains (table, target + in.panOffset[start], leftGain, rightGain);
             store (bank.stillLeftGain, leftGain);
             store (bank.stillRightGain, rightGain);
             bank.stillGainsPlayers = firstSounding;
@@ -371,18 +378,14 @@ void PlayerBankKernel::render (PlayerBank& bank, const float* table, const Playe
             }
             else
             {
-                Floats sway {}, pan, leftGain, rightGain;
+                Floats sway {}, leftGain, rightGain;
                 if (in.panMotionDepth > 0.0f)
                 {
                     tableRead (table, motion + 0.127f * (float) i, sway);
                     sway *= in.panMotionDepth;
                 }
 
-                pan = bank.panTarget[i] + panOffset + sway - swayMean;
-                select (pan > 0.0f, pan, zero, pan);
-                select (pan < 1.0f, pan, one, pan);
-                tableRead (table, (1.0f - pan) * 0.25f, leftGain);
-                tableRead (table, pan * 0.25f, rightGain);
+                panGains (table, bank.panTarget[i] + panOffset + sway - swayMean, leftGain, rightGain);
                 sumLeft += level * leftGain;
                 sumRight += level * rightGain;
             }
