@@ -3,12 +3,13 @@
 
 #include <processor/VorlaneMervaAudioProcessor.h>
 
+#include "RealTimeFactor.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using namespace benchmark_support;
 
 // The record a freshly constructed processor reads for its default sound.
 VorlaneEngineParameters defaultRecord()
@@ -77,8 +78,7 @@ void renderNotes (benchmark::State& state, const VorlaneEngineParameters& record
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                            benchmark::Counter::kIsRate);
+    setRealTimeFactor (state);
 }
 
 void OneNoteDefaultSound (benchmark::State& state)

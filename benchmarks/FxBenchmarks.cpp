@@ -3,18 +3,13 @@
 #include <effects/DovikFxEngine.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "RealTimeFactor.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-void setRealTimeFactor (benchmark::State& state)
-{
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                            benchmark::Counter::kIsRate);
-}
+using namespace benchmark_support;
 
 // Every effect on, in "Full" mode, on a steady noise input.
 void FxChainEveryEffect (benchmark::State& state)

@@ -3,18 +3,13 @@
 
 #include <processor/VorlaneMervaAudioProcessor.h>
 
+#include "RealTimeFactor.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-void setRealTimeFactor (benchmark::State& state)
-{
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                            benchmark::Counter::kIsRate);
-}
+using namespace benchmark_support;
 
 void selectProgram (VorlaneMervaAudioProcessor& processor, const juce::String& name)
 {
