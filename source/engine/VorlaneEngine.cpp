@@ -157,8 +157,8 @@ int VorlaneEngine::chooseVoice (int cap) const noexcept
     for (int i = 0; i < cap; ++i)
     {
         const auto& voice = voices[(size_t) i];
-        if (voice.ampEnvState == Voice::release
-            && (quietestReleasing < 0 || voice.ampEnvLevel < voices[(size_t) quietestReleasing].ampEnvLevel))
+        if (voice.ampEnvelope.state == VoiceEnvelope::release
+            && (quietestReleasing < 0 || voice.ampEnvelope.level < voices[(size_t) quietestReleasing].ampEnvelope.level))
             quietestReleasing = i;
     }
 

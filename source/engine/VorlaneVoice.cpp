@@ -19,97 +19,10 @@ constexpr float gesturePulse[7] = { 0.0f, 0.025f, 0.48f, 0.72f, 0.08f, 0.0f, 0.2
 constexpr float fieldSpread[7] = { 0.1f, 0.34f, 0.6f, 0.76f, 0.88f, 0.96f, 1.0f };
 constexpr float fieldMotion[7] = { 0.0f, 0.02f, 0.06f, 0.11f, 0.22f, 0.34f, 0.48f };
 
-// ln(2e-5): every release falls from 1 to the end threshold in its time.
-constexpr double releaseLogRange = 10.8197784;
-constexpr double envelopeEndLevel = 2.0e-5;
-
 // Time constants of the gesture, body and spectral envelopes.
-struct EnvelopeTimeScale
-{
-    float attack, decay, release, longBase, longSpan;
-};
-
-constexpr EnvelopeTimeScale gestureEnvelopeScale { 4.0f, 8.0f, 12.0f, 12.001f, 17.999f };
-constexpr EnvelopeTimeScale bodyEnvelopeScale { 8.0f, 12.0f, 18.0f, 18.001f, 26.999f };
-constexpr EnvelopeTimeScale spectralEnvelopeScale { 6.0f, 10.0f, 15.0f, 15.001f, 22.499f };
-
-// Filter model constants: drive gain and resonance-to-damping scale.
-constexpr float filterDriveScale[3] = { 3.0f, 6.0f, 4.2f };
-constexpr float filterResonanceScale[3] = { 1.66f, 1.92f, 1.78f };
-
-// A filter's input drive gain, and what its saturation is divided by so that 1 stays 1.
-float filterDriveGain (float drive, int model) noexcept
-{
-    return 1.0f + filterDriveScale[model] * clamp01 (drive);
-}
-
-float filterDriveNormaliser (float driveGain) noexcept
-{
-    return driveGain > 1.0001f ? tanhFast (driveGain) : 1.0f;
-}
-
-// Times are worked out in seconds in single precision; the per-sample steps
-// and factors derived from them are kept in double (see EnvelopeCoefficients).
-double stepFor (float seconds, double sampleRate) noexcept
-{
-    return 1.0 / std::max (1.0, (double) seconds * sampleRate);
-}
-
-double releaseFactorFor (float seconds, double sampleRate) noexcept
-{
-    return std::exp (-releaseLogRange / std::max (1.0, (double) seconds * sampleRate));
-}
-
-double decayStepFor (float sustainLevel, float seconds, double sampleRate) noexcept
-{
-    return (sustainLevel < 0.99999f && seconds > 0.0f)
-               ? (1.0 - (double) sustainLevel) / std::max (1.0, (double) seconds * sampleRate)
-               : 0.0;
-}
-
-VorlaneVoice::EnvelopeCoefficients motionEnvelopeCoefficients (float attackField, float decayField, float sustainField,
-                                                               float releaseField, const EnvelopeTimeScale& scale,
-                                                               double sampleRate) noexcept
-{
-    VorlaneVoice::EnvelopeCoefficients c;
-
-    const auto a = clamp01 (attackField);
-    const auto attackTime = a > 1.0e-6f ? scale.attack * a * a + 0.001f : 0.0f;
-    c.attackStep = attackTime > 0.0f ? stepFor (attackTime, sampleRate) : 1.0;
-
-    const auto d = clamp01 (decayField);
-    const auto decayTime = d > 1.0e-6f ? scale.decay * d * d + 0.001f : 0.0f;
-    const auto sustainLevel = clamp01 (sustainField);
-    c.sustainLevel = sustainLevel;
-    c.decayStep = decayStepFor (sustainLevel, decayTime, sampleRate);
-
-    const auto r = clampTo (releaseField, 0.0f, 1.5f);
-    float releaseTime = 0.0f;
-
-    if (r > 1.0f)
-    {
-        const auto over = 2.0f * (r - 1.0f);
-        releaseTime = scale.longBase + scale.longSpan * over * over;
-    }
-    else if (r > 1.0e-6f)
-    {
-        releaseTime = scale.release * r * r + 0.001f;
-    }
-
-    c.releaseFactor = releaseTime > 0.0f ? releaseFactorFor (releaseTime, sampleRate) : 0.0;
-    return c;
-}
-
-// Curve exponent 2^((0.5 − curve)·2): 2 at curve 0, 1 at 0.5, 0.5 at 1.
-float curveExponentFor (float curve) noexcept
-{
-    return std::exp2 ((0.5f - curve) * 2.0f);
-}
-
-float shapeByCurve (float level, float curve, float exponent) noexcept
-{
-    return std::abs (curve - 0.5f) < 1.0e-6f ? level : std::pow (clamp01 (level), exponent);
-}
+constexpr VoiceEnvelope::TimeScale gestureEnvelopeScale { 4.0f, 8.0f, 12.0f, 12.001f, 17.999f };
+constexpr VoiceEnvelope::TimeScale bodyEnvelopeScale { 8.0f, 12.0f, 18.0f, 18.001f, 26.999f };
+constexpr VoiceEnvelope::TimeScale spectralEnvelopeScale { 6.0f, 10.0f, 15.0f, 15.001f, 22.499f };
 
 // Half-band hash h(x) = frac(sin(x)·43758.5469), in single precision.
 float hash01 (float x) noexcept
@@ -142,60 +55,10 @@ double advancePhase (double phase, float increment) noexcept
 } // namespace
 
 //==============================================================================
-float VorlaneVoice::CurveCache::shape (float level, float curve, float exponent) noexcept
-{
-    if (level != input)
-    {
-        input = level;
-        output = shapeByCurve (level, curve, exponent);
-    }
-
-    return output;
-}
-
 float VorlaneVoice::drawUniform (juce::Random& random) noexcept
 {
     const auto bits = (uint32_t) random.nextInt();
     return std::min ((float) bits * (1.0f / 4294967296.0f), 0.9999999f);
-}
-
-bool VorlaneVoice::stepEnvelope (double& level, int& state, const EnvelopeCoefficients& c) noexcept
-{
-    switch (state)
-    {
-        case attack:
-            level += c.attackStep;
-            if (level >= 1.0)
-            {
-                level = 1.0;
-                state = (c.sustainLevel < 0.99999 && c.decayStep > 0.0) ? decay : sustain;
-            }
-            return false;
-
-        case decay:
-            level -= c.decayStep;
-            if (level <= c.sustainLevel)
-            {
-                level = c.sustainLevel;
-                state = sustain;
-            }
-            return false;
-
-        case release:
-            level *= c.releaseFactor;
-            if (level < envelopeEndLevel)
-            {
-                level = 0.0;
-                state = idle;
-                return true;
-            }
-            return false;
-
-        case idle:
-        case sustain:
-        default:
-            return false;
-    }
 }
 
 VorlaneVoice::VorlaneVoice() noexcept
@@ -205,22 +68,12 @@ VorlaneVoice::VorlaneVoice() noexcept
     rightNormaliser.fill (1.0f);
 }
 
-void VorlaneVoice::clearFilterStates() noexcept
-{
-    for (auto& state : filterStates)
-        state = {};
-
-    for (int c = 0; c < 2; ++c)
-        lowFocusState[c] = airState[c] = 0.0f;
-}
-
 void VorlaneVoice::clear() noexcept
 {
     active = false;
     keyDown = false;
     note = -1;
-    ampEnvLevel = 0.0;
-    ampEnvState = idle;
+    ampEnvelope.clear();
     gestureEnvelope.clear();
     bodyEnvelope.clear();
     spectralEnvelope.clear();
@@ -234,8 +87,7 @@ void VorlaneVoice::clear() noexcept
         lastOutput[c] = stealFadeValue[c] = 0.0f;
 
     stealFadeCount = 0;
-    clearFilterStates();
-    configurationKey = -1;
+    filters.clear();
     smoothingInitialised = false;
 }
 
@@ -248,10 +100,9 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     channel = midiChannel;
     velocity = std::min (noteVelocity, 1.0f);
     startOrder = order;
-    ampEnvLevel = 0.0;
+    ampEnvelope.start();
     ampLevel = 0.0f;
     transientGain = 1.0f;
-    ampEnvState = attack;
     gestureEnvelope.start();
     bodyEnvelope.start();
     spectralEnvelope.start();
@@ -261,11 +112,7 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     noiseFast = noiseSlow = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
 
-    enableTarget[0] = record.filter1Enabled ? 1.0f : 0.0f;
-    enableTarget[1] = record.filter2Enabled ? 1.0f : 0.0f;
-    enableGain[0] = enableGain[1] = 0.0f;
-    clearFilterStates();
-    configurationKey = -1;
+    filters.startNote (record);
     smoothingInitialised = false;
 
     centringOffset.fill (0.0f);
@@ -276,11 +123,10 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
 
 void VorlaneVoice::beginRelease() noexcept
 {
-    if (ampEnvState != idle)
-    {
-        ampEnvState = EnvelopeState::release;
+    if (ampEnvelope.state != VoiceEnvelope::idle)
         samplesSinceRelease = 0;
-    }
+
+    ampEnvelope.beginRelease();
 
     gestureEnvelope.beginRelease();
     bodyEnvelope.beginRelease();
@@ -320,9 +166,9 @@ void VorlaneVoice::updateForBlock (const VorlaneEngineParameters& record, double
     updateEnsembleAndPartials (record, sr);
     updatePanLayout (record);
     updateEnvelopes (record, sampleRate);
-    updateFilterSetup (record, sr);
 
     smoothingCoefficient = 1.0f - std::exp (-1.0f / std::max (1.0f, 0.018f * sr));
+    filters.updateForBlock (record, sr, note, velocity, smoothingCoefficient);
 
     if (! smoothingInitialised)
     {
@@ -605,13 +451,13 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sam
     const auto attackTime = (r.macroAttack * r.macroAttack * 7.5f + 0.22f) * gestureAttackSeconds[gestureIndex]
                             * (0.72f + 0.62f * bloom) / 0.999f;
     const auto attackSeconds = attackTime < 0.002f ? 0.002f : std::min (attackTime, 4.0f);
-    ampCoefficients.attackStep = stepFor (attackSeconds, sampleRate);
+    ampEnvelope.coefficients.attackStep = VoiceEnvelope::stepFor (attackSeconds, sampleRate);
 
     const auto d = clamp01 (r.envAmpDecay);
     const auto decayTime = d > 1.0e-6f ? 8.0f * d * d + 0.001f : 0.0f;
     const auto ampSustain = clamp01 (r.envAmpSustain);
-    ampCoefficients.sustainLevel = ampSustain;
-    ampCoefficients.decayStep = decayStepFor (ampSustain, decayTime, sampleRate);
+    ampEnvelope.coefficients.sustainLevel = ampSustain;
+    ampEnvelope.coefficients.decayStep = VoiceEnvelope::decayStepFor (ampSustain, decayTime, sampleRate);
 
     const auto bodySend = clamp01 (r.gestureBodySend) * 0.84f + 0.58f;
     const auto gestureDamping = clamp01 (r.gestureDamping);
@@ -629,17 +475,17 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sam
         releaseSeconds += over * over * (30.0f - releaseSeconds);
     }
 
-    ampCoefficients.releaseFactor = releaseFactorFor (releaseSeconds, sampleRate);
+    ampEnvelope.coefficients.releaseFactor = VoiceEnvelope::releaseFactorFor (releaseSeconds, sampleRate);
     ampCurve = clamp01 (r.envAmpCurve);
-    ampCurveExponent = curveExponentFor (ampCurve);
+    ampCurveExponent = VoiceEnvelope::curveExponentFor (ampCurve);
     ampCurveCache = {};
 
     // Gesture, body and spectral envelopes and their modulation depths
-    gestureEnvelope.coefficients = motionEnvelopeCoefficients (r.envGestureAttack, r.envGestureDecay, r.envGestureSustain,
+    gestureEnvelope.coefficients = VoiceEnvelope::motionCoefficients (r.envGestureAttack, r.envGestureDecay, r.envGestureSustain,
                                                                r.envGestureRelease, gestureEnvelopeScale, sampleRate);
-    bodyEnvelope.coefficients = motionEnvelopeCoefficients (r.envBodyAttack, r.envBodyDecay, r.envBodySustain,
+    bodyEnvelope.coefficients = VoiceEnvelope::motionCoefficients (r.envBodyAttack, r.envBodyDecay, r.envBodySustain,
                                                             r.envBodyRelease, bodyEnvelopeScale, sampleRate);
-    spectralEnvelope.coefficients = motionEnvelopeCoefficients (r.envSpectralAttack, r.envSpectralDecay, r.envSpectralSustain,
+    spectralEnvelope.coefficients = VoiceEnvelope::motionCoefficients (r.envSpectralAttack, r.envSpectralDecay, r.envSpectralSustain,
                                                                 r.envSpectralRelease, spectralEnvelopeScale, sampleRate);
 
     auto modulatorFor = [this] (float amountField, float velocityField)
@@ -664,66 +510,12 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sam
     auto& fc = filterEnvelope.coefficients;
     const auto filterSustain = clamp01 (r.filterEnvSustain);
     fc.sustainLevel = filterSustain;
-    fc.attackStep = stepFor (filterAttack, sampleRate);
+    fc.attackStep = VoiceEnvelope::stepFor (filterAttack, sampleRate);
     fc.decayStep = filterSustain < 0.99999f ? (1.0 - (double) filterSustain) / std::max (1.0, (double) filterDecay * sampleRate) : 0.0;
-    fc.releaseFactor = releaseFactorFor (filterRelease, sampleRate);
+    fc.releaseFactor = VoiceEnvelope::releaseFactorFor (filterRelease, sampleRate);
     filterEnvelopeCurve = clamp01 (r.filterEnvCurve);
-    filterEnvelopeCurveExponent = curveExponentFor (filterEnvelopeCurve);
+    filterEnvelopeCurveExponent = VoiceEnvelope::curveExponentFor (filterEnvelopeCurve);
     filterCurveCache = {};
-}
-
-void VorlaneVoice::updateFilterSetup (const VorlaneEngineParameters& r, float sr) noexcept
-{
-    filterTarget[0] = { clampTo (r.filter1Cutoff, 20.0f, 20000.0f), clamp01 (r.filter1Resonance), clamp01 (r.filter1Drive) };
-    filterTarget[1] = { clampTo (r.filter2Cutoff, 20.0f, 20000.0f), clamp01 (r.filter2Resonance), clamp01 (r.filter2Drive) };
-    balanceTarget = clamp01 (r.filterBalance);
-    filterKeyTrack[0] = clamp01 (r.filter1KeyTrack);
-    filterKeyTrack[1] = clamp01 (r.filter2KeyTrack);
-    filterEnvAmount[0] = clampTo (r.filter1EnvAmount, -1.0f, 1.0f);
-    filterEnvAmount[1] = clampTo (r.filter2EnvAmount, -1.0f, 1.0f);
-
-    const auto velocityAmount = clamp01 (r.filter1Velocity);
-    const auto envelopeVelocity = clamp01 (r.filterEnvVelocity);
-    const auto formant = clampTo (r.filterFormantShift, -24.0f, 24.0f);
-    const auto airDamping = clamp01 (r.filterAirDamping);
-    const auto harmonicTracking = clampTo (r.filterHarmonicTracking, -1.0f, 1.0f);
-    filterLowFocus = clampTo (r.filterLowFocus, -1.0f, 1.0f);
-    filterStereo = clamp01 (r.filterStereo);
-    filterMotion = clamp01 (r.filterMotion);
-
-    filterRouting = clampTo (r.filterRouting, 0, 2);
-    filterModel[0] = clampTo (r.filter1Model, 0, 2);
-    filterModel[1] = clampTo (r.filter2Model, 0, 2);
-    filterMode[0] = clampTo (r.filter1Mode, 0, 3);
-    filterMode[1] = clampTo (r.filter2Mode, 0, 3);
-    filterSlope[0] = r.filter1Slope > 0 ? 1 : 0;
-    filterSlope[1] = r.filter2Slope > 0 ? 1 : 0;
-
-    enableTarget[0] = r.filter1Enabled ? 1.0f : 0.0f;
-    enableTarget[1] = r.filter2Enabled ? 1.0f : 0.0f;
-
-    // The offsets that stay fixed for the block: formant, harmonic tracking
-    // and velocity, in semitones.
-    const auto noteOffset = (float) (note - 60);
-    filterStaticOffset = formant + harmonicTracking * noteOffset * 0.2f + velocityAmount * (velocity - 0.5f) * 24.0f;
-    filterEnvelopeVelocityScale = clampTo (1.0f + 1.3f * envelopeVelocity * (velocity - 0.5f), 0.35f, 1.65f);
-    filterCutoffLimit = 0.42f * sr;
-    lowFocusCoefficient = 1.0f - std::exp (-twoPi * 240.0f / sr);
-    driveDcCoefficient = 1.0f - std::exp (-twoPi * 3.0f / sr);
-    airDampingCoefficient = 1.0f - std::exp (-twoPi * (18000.0f * std::pow (0.22f, airDamping)) / sr);
-
-    // A new routing, model, mode or slope restarts the filters from silence
-    // and fades them back in.
-    const auto key = filterRouting + 4 * filterModel[0] + 16 * filterMode[0] + 64 * filterSlope[0]
-                     + 128 * filterModel[1] + 512 * filterMode[1] + 2048 * filterSlope[1];
-
-    if (configurationKey >= 0 && configurationKey != key)
-    {
-        clearFilterStates();
-        enableGain[0] = enableGain[1] = 0.0f;
-    }
-
-    configurationKey = key;
 }
 
 //==============================================================================
@@ -735,18 +527,18 @@ int VorlaneVoice::beginChunk (int count) noexcept
     {
         ++samplesSinceStart;
 
-        if (ampEnvState == release)
+        if (ampEnvelope.state == VoiceEnvelope::release)
             ++samplesSinceRelease;
 
-        if (stepEnvelope (ampEnvLevel, ampEnvState, ampCoefficients))
+        if (ampEnvelope.step())
         {
             endsInChunk = true;
             return s;
         }
 
         // The envelopes run in double; the sound reads their levels in float.
-        scratch.envelope[s] = (float) ampEnvLevel;
-        scratch.released[s] = ampEnvState == release;
+        scratch.envelope[s] = (float) ampEnvelope.level;
+        scratch.released[s] = ampEnvelope.state == VoiceEnvelope::release;
     }
 
     return count;
@@ -766,10 +558,10 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
         ampLevel = ampCurveCache.shape (envelopeLevel, ampCurve, ampCurveExponent);
         chunkAmpLevel[s] = ampLevel;
 
-        stepEnvelope (gestureEnvelope.level, gestureEnvelope.state, gestureEnvelope.coefficients);
-        stepEnvelope (bodyEnvelope.level, bodyEnvelope.state, bodyEnvelope.coefficients);
-        stepEnvelope (spectralEnvelope.level, spectralEnvelope.state, spectralEnvelope.coefficients);
-        stepEnvelope (filterEnvelope.level, filterEnvelope.state, filterEnvelope.coefficients);
+        gestureEnvelope.step();
+        bodyEnvelope.step();
+        spectralEnvelope.step();
+        filterEnvelope.step();
         c.filterEnvelope[s] = filterCurveCache.shape (clamp01 ((float) filterEnvelope.level), filterEnvelopeCurve,
                                                       filterEnvelopeCurveExponent);
 
@@ -913,7 +705,7 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
 
         auto left = toneState[0];
         auto right = toneState[1];
-        processFilters (left, right, sine, c.filterEnvelope[s], c.motionPhase[s]);
+        filters.process (left, right, sine, c.filterEnvelope[s], c.motionPhase[s]);
 
         const auto gain = (1.0f - c.tremolo[s]) * chunkAmpLevel[s] * (1.0f + c.swell[s]) * voiceGain;
         chunkLeft[s] = gain * left;
@@ -1051,187 +843,4 @@ void VorlaneVoice::computePartialGains (float* gains, float gestureMod, float bA
     gains[grainRow] = (gestureGrainAmount > 1.0e-5f || smoothed.grain > 1.0e-5f)
                           ? gestureGrainGain * gestureMod + smoothed.grain * (0.014f + 0.036f * edge) * airLayerValue * sc
                           : 0.0f;
-}
-
-void VorlaneVoice::processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput,
-                                  double motionPhaseNow) noexcept
-{
-    const auto k = smoothingCoefficient;
-
-    for (int f = 0; f < 2; ++f)
-    {
-        auto& s = filterSmoothed[f];
-        const auto& t = filterTarget[f];
-        s.cutoff += (t.cutoff - s.cutoff) * k;
-        s.resonance += (t.resonance - s.resonance) * k;
-        s.drive += (t.drive - s.drive) * k;
-        enableGain[f] += (enableTarget[f] - enableGain[f]) * k;
-    }
-
-    balanceSmoothed += (balanceTarget - balanceSmoothed) * k;
-
-    const auto e1 = clamp01 (enableGain[0]);
-    const auto e2 = clamp01 (enableGain[1]);
-    const auto wet = 1.0f - (1.0f - e1) * (1.0f - e2);
-
-    if (wet <= 1.0e-5f)
-        return;
-
-    const auto fe = clamp01 (filterEnvelopeOutput * filterEnvelopeVelocityScale);
-    const auto noteOffset = (float) (note - 60);
-    const auto sharedOffset = filterStaticOffset + filterMotion * 8.0f * sine.lookup (0.37f * (float) motionPhaseNow + 0.13f);
-    const auto pitch1 = filterEnvAmount[0] * fe * 48.0f + filterKeyTrack[0] * noteOffset + sharedOffset;
-    const auto pitch2 = filterEnvAmount[1] * fe * 48.0f + filterKeyTrack[1] * noteOffset + sharedOffset;
-
-    auto cutoffFor = [this] (float cutoff, float semitones)
-    {
-        return clampTo (cutoff * std::exp2 (semitones / 12.0f), 20.0f, filterCutoffLimit);
-    };
-
-    const double sr = (double) sampleRateValue;
-    const float x[2] = { left, right };
-    float f1[2] = { x[0], x[1] };
-    float f2[2] = { x[0], x[1] };
-
-    // The two filters spread the stereo image in opposite directions.
-    // Without a stereo offset both channels share one cutoff and one set of coefficients.
-    auto coefficientsFor = [this, &cutoffFor, sr] (int f, float pitch, float stereoOffset, FilterCoefficients* out)
-    {
-        const auto& s = filterSmoothed[f];
-        out[0] = filterCoefficients (cutoffFor (s.cutoff, pitch - stereoOffset), s.resonance, filterModel[f], sr);
-        out[1] = stereoOffset == 0.0f
-                     ? out[0]
-                     : filterCoefficients (cutoffFor (s.cutoff, pitch + stereoOffset), s.resonance, filterModel[f], sr);
-
-        // The drive's normaliser changes only while the drive glides.
-        const auto gain = filterDriveGain (s.drive, out[0].model);
-        if (gain != driveNormaliserInput[f])
-        {
-            driveNormaliserInput[f] = gain;
-            driveNormaliserOutput[f] = filterDriveNormaliser (gain);
-        }
-
-        for (int c = 0; c < 2; ++c)
-        {
-            out[c].driveGain = gain;
-            out[c].driveNormaliser = driveNormaliserOutput[f];
-        }
-    };
-
-    if (e1 > 1.0e-5f)
-    {
-        FilterCoefficients coefficients[2];
-        coefficientsFor (0, pitch1, 7.0f * filterStereo, coefficients);
-
-        for (int c = 0; c < 2; ++c)
-            f1[c] = runFilterStage (x[c], filterStates[(size_t) (c * 2)], filterStates[(size_t) (c * 2 + 1)], coefficients[c],
-                                    filterMode[0], filterSlope[0], driveDcCoefficient);
-    }
-
-    if (e2 > 1.0e-5f)
-    {
-        FilterCoefficients coefficients[2];
-        coefficientsFor (1, pitch2, -5.04f * filterStereo, coefficients);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto input = filterRouting == 0 ? x[c] + (f1[c] - x[c]) * e1 : x[c];
-            f2[c] = runFilterStage (input, filterStates[(size_t) (4 + c * 2)], filterStates[(size_t) (4 + c * 2 + 1)],
-                                    coefficients[c], filterMode[1], filterSlope[1], driveDcCoefficient);
-        }
-    }
-
-    // In split routing the right channel takes filter two on the (1 − balance)
-    // side and filter one on the balance side.
-    const auto bal = balanceSmoothed;
-    const auto split = filterRouting == 2;
-    const float both[2] = { (1.0f - bal) * f1[0] + bal * f2[0],
-                            (1.0f - bal) * (split ? f2[1] : f1[1]) + bal * (split ? f1[1] : f2[1]) };
-
-    float out[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        const auto wetSignal = ((1.0f - e2) * e1 * f1[c] + (1.0f - e1) * e2 * f2[c] + e1 * e2 * both[c]) / wet;
-        lowFocusState[c] += (wetSignal - lowFocusState[c]) * lowFocusCoefficient;
-        const auto z = wetSignal + 0.38f * filterLowFocus * lowFocusState[c];
-        airState[c] += (z - airState[c]) * airDampingCoefficient;
-        out[c] = x[c] + (airState[c] - x[c]) * wet;
-    }
-
-    left = out[0];
-    right = out[1];
-}
-
-float VorlaneVoice::processFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
-                                        float cutoffHz, float resonance, float drive, int model, int mode, int slope,
-                                        double sampleRate) const noexcept
-{
-    auto coefficients = filterCoefficients (cutoffHz, resonance, model, sampleRate);
-    coefficients.driveGain = filterDriveGain (drive, coefficients.model);
-    coefficients.driveNormaliser = filterDriveNormaliser (coefficients.driveGain);
-    return runFilterStage (input, firstStage, secondStage, coefficients, mode, slope, driveDcCoefficient);
-}
-
-VorlaneVoice::FilterCoefficients VorlaneVoice::filterCoefficients (float cutoffHz, float resonance, int model,
-                                                                   double sampleRate) noexcept
-{
-    const auto sr = (float) std::max (sampleRate, 8000.0);
-    const auto fc = cutoffHz < 18.0f ? 18.0f : std::min (cutoffHz, 0.42f * sr);
-    const auto w = pi * fc / sr;
-    const auto w2 = w * w;
-    const auto g = clampTo (w * (1.0f + w2 * (0.3333314f + w2 * 0.1333924f)), 1.0e-4f, 3.0f);
-
-    FilterCoefficients c;
-    c.model = clampTo (model, 0, 2);
-    c.k = clampTo (2.0f - filterResonanceScale[c.model] * clamp01 (resonance), 0.08f, 2.0f);
-    c.a1 = 1.0f / (1.0f + g * (g + c.k));
-    c.a2 = g * c.a1;
-    c.a3 = g * c.a2;
-    return c;
-}
-
-float VorlaneVoice::runFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
-                                    const FilterCoefficients& c, int mode, int slope, float driveDcCoefficient) noexcept
-{
-    // The drive saturates an uneven signal into DC; what it adds below a
-    // few hertz is measured and taken out again, and nothing else is touched.
-    auto x = input;
-    if (c.driveGain > 1.0001f)
-    {
-        const auto driven = tanhFast (c.driveGain * x) / c.driveNormaliser;
-        firstStage.driveDc += (driven - x - firstStage.driveDc) * driveDcCoefficient;
-        x = driven - firstStage.driveDc;
-    }
-
-    const auto a1 = c.a1, a2 = c.a2, a3 = c.a3, k = c.k;
-    const auto selectedMode = clampTo (mode, 0, 3);
-
-    auto runStage = [a1, a2, a3, k, selectedMode] (float in, StateVariableFilter& state)
-    {
-        const auto d = in - state.s2;
-        const auto band = a1 * state.s1 + a2 * d;
-        const auto low = state.s2 + a2 * state.s1 + a3 * d;
-        state.s1 = 2.0f * band - state.s1;
-        state.s2 = 2.0f * low - state.s2;
-
-        switch (selectedMode)
-        {
-            case 1: return band;
-            case 2: return in - k * band - low;
-            case 3: return in - k * band;
-            default: return low;
-        }
-    };
-
-    auto y = runStage (x, firstStage);
-
-    if (c.model == 1)
-        y = 0.88f * y + 0.12f * firstStage.s2;
-    else if (c.model == 2)
-        y = 0.86f * y + 0.14f * (x - firstStage.s2);
-
-    if (slope != 0)
-        y = runStage (y, secondStage);
-
-    return y;
 }

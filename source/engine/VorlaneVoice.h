@@ -2,6 +2,8 @@
 
 #include "PlayerBank.h"
 #include "SineTable.h"
+#include "VoiceEnvelope.h"
+#include "VoiceFilters.h"
 #include "VorlaneEngineParameters.h"
 
 #include <array>
@@ -22,52 +24,6 @@ class VorlaneVoice
 public:
     static constexpr int maxPlayers = 8;
     static constexpr int stealFadeLength = 64;
-
-    enum EnvelopeState
-    {
-        idle = 0,
-        attack = 1,
-        decay = 2,
-        sustain = 3,
-        release = 4
-    };
-
-    // In double precision: a 45 s release at 192 kHz multiplies the level by
-    // 1 − 1.25e-6 per sample, which a float cannot hold without drifting.
-    struct EnvelopeCoefficients
-    {
-        double attackStep = 1.0;
-        double decayStep = 0.0;
-        double sustainLevel = 1.0;
-        double releaseFactor = 0.0;
-    };
-
-    // The state machine shared by all five envelopes of a voice.
-    struct Envelope
-    {
-        double level = 0.0;
-        int state = idle;
-        EnvelopeCoefficients coefficients;
-
-        void start() noexcept { level = 0.0; state = attack; }
-        void clear() noexcept { level = 0.0; state = idle; }
-        void beginRelease() noexcept
-        {
-            if (state != idle)
-                state = EnvelopeState::release;
-        }
-    };
-
-    // Advances one envelope step; returns true when this step ended a release.
-    static bool stepEnvelope (double& level, int& state, const EnvelopeCoefficients& c) noexcept;
-
-    // Integrator states of one trapezoidal state-variable filter stage.
-    struct StateVariableFilter
-    {
-        float s1 = 0.0f;
-        float s2 = 0.0f;
-        float driveDc = 0.0f;  // the DC the input drive has added (first stage only)
-    };
 
     VorlaneVoice() noexcept;
 
@@ -111,28 +67,6 @@ public:
     alignas (32) float chunkRight[maxChunk] {};
     float chunkAmpLevel[maxChunk] {};
 
-    // One channel of one configurable filter for one sample.
-    float processFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
-                              float cutoffHz, float resonance, float drive, int model, int mode, int slope,
-                              double sampleRate) const noexcept;
-
-    // The coefficients of one filter for one sample; both channels share them
-    // when the stereo offset is 0. filterCoefficients gives the cutoff and
-    // resonance part (no drive); the drive is set apart, as it changes only
-    // while it glides.
-    struct FilterCoefficients
-    {
-        float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, k = 2.0f;
-        float driveGain = 1.0f;
-        float driveNormaliser = 1.0f;  // tanh(driveGain)
-        int model = 0;
-    };
-
-    static FilterCoefficients filterCoefficients (float cutoffHz, float resonance, int model, double sampleRate) noexcept;
-    static float runFilterStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
-                                 const FilterCoefficients& coefficients, int mode, int slope,
-                                 float driveDcCoefficient) noexcept;
-
     //==========================================================================
     // Note and lifetime state.
     bool active = false;
@@ -141,13 +75,13 @@ public:
     int channel = 1;
     uint64_t startOrder = 0;
     float velocity = 0.0f;
-    double ampEnvLevel = 0.0;
+    VoiceEnvelope ampEnvelope;
     float ampLevel = 0.0f;
     float transientGain = 0.0f;
-    Envelope gestureEnvelope;
-    Envelope bodyEnvelope;
-    Envelope spectralEnvelope;
-    Envelope filterEnvelope;
+    VoiceEnvelope gestureEnvelope;
+    VoiceEnvelope bodyEnvelope;
+    VoiceEnvelope spectralEnvelope;
+    VoiceEnvelope filterEnvelope;
     uint64_t samplesSinceStart = 0;
     uint64_t samplesSinceRelease = 0;
     float lastOutput[2] {};
@@ -156,13 +90,11 @@ public:
     // Phases accumulate in double, so that slow rates keep their speed at high sample rates.
     double tremoloPhase = 0.0;
     double motionPhase = 0.0;
-    int ampEnvState = idle;
 
     // The players: per-player values, phases and the partial rows, as lanes.
     PlayerBank players;
 
-    // Amplitude envelope coefficients and curve.
-    EnvelopeCoefficients ampCoefficients;
+    // Amplitude envelope curve.
     float ampCurve = 0.5f;
 
     // Per-player-count tables, indexed by the number of sounding players.
@@ -209,30 +141,8 @@ public:
     bool smoothingInitialised = false;
 
     //==========================================================================
-    // Filter stage state.
-    struct FilterSettings
-    {
-        float cutoff = 10000.0f;
-        float resonance = 0.12f;
-        float drive = 0.05f;
-    };
-
-    std::array<StateVariableFilter, 8> filterStates {};  // [filter][channel][stage]
-    float lowFocusState[2] {};
-    float airState[2] {};
-    float enableGain[2] {};
-    float enableTarget[2] {};
-    FilterSettings filterSmoothed[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
-    FilterSettings filterTarget[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
-    float driveNormaliserInput[2] { -1.0f, -1.0f };
-    float driveNormaliserOutput[2] { 1.0f, 1.0f };
-    float balanceSmoothed = 0.35f;
-    float balanceTarget = 0.35f;
-    int configurationKey = -1;
-    int filterRouting = 0;
-    int filterModel[2] {};
-    int filterMode[2] {};
-    int filterSlope[2] {};
+    // The filter section.
+    VoiceFilters filters;
 
     // Noise layer and tone lowpass states (they persist for the voice's life).
     float noiseFast = 0.0f;
@@ -257,8 +167,6 @@ private:
     void updateEnsembleAndPartials (const VorlaneEngineParameters& record, float sr) noexcept;
     void updatePanLayout (const VorlaneEngineParameters& record) noexcept;
     void updateEnvelopes (const VorlaneEngineParameters& record, double sampleRate) noexcept;
-    void updateFilterSetup (const VorlaneEngineParameters& record, float sr) noexcept;
-    void clearFilterStates() noexcept;
 
     // The rows of the partial bank, each with a gain that follows the sample's
     // modulators; the air row has two sines.
@@ -272,8 +180,6 @@ private:
     void buildPartialBanks() noexcept;
     void computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
                               float layerNormaliser) const noexcept;
-    void processFilters (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput,
-                         double motionPhaseNow) noexcept;
 
     // The per-sample values of a chunk: the amplitude envelope from
     // beginChunk, then everything the players and the voice's output stage
@@ -309,16 +215,7 @@ private:
     float ampCurveExponent = 1.0f;
     float filterEnvelopeCurve = 0.5f;
     float filterEnvelopeCurveExponent = 1.0f;
-
-    // An envelope curve raises a level to its power only when the level moves
-    // (it holds through a sustain); emptied when the block changes the curve.
-    struct CurveCache
-    {
-        float input = -1.0f;
-        float output = 0.0f;
-        float shape (float level, float curve, float exponent) noexcept;
-    };
-    CurveCache ampCurveCache, filterCurveCache;
+    VoiceEnvelope::CurveCache ampCurveCache, filterCurveCache;
     float fundamentalGain = 1.0f;
     float layer1 = 1.0f, layer2 = 1.0f, layer3 = 1.0f;
     float inharmonicitySquared = 0.0f;
@@ -350,17 +247,4 @@ private:
     float bowNoiseScale = 0.0f;
     float breathNoiseScale = 0.0f;
     float woodTiltScale = 1.0f;
-
-    // Filter stage block values.
-    float filterKeyTrack[2] {};
-    float filterEnvAmount[2] {};
-    float filterCutoffLimit = 18522.0f;
-    float filterEnvelopeVelocityScale = 1.0f;
-    float filterStaticOffset = 0.0f;
-    float filterMotion = 0.0f;
-    float filterStereo = 0.0f;
-    float filterLowFocus = 0.0f;
-    float lowFocusCoefficient = 0.0f;
-    float driveDcCoefficient = 0.0f;
-    float airDampingCoefficient = 0.0f;
 };

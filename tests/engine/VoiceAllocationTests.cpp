@@ -67,7 +67,7 @@ TEST_F (VoiceAllocationTest, StealingPrefersTheQuietestReleasingVoice)
 
     const auto quieter = voiceIndexOf (*engine, 43);
     ASSERT_GE (quieter, 0);
-    ASSERT_LT (engine->getVoice (quieter).ampEnvLevel, engine->getVoice (voiceIndexOf (*engine, 47)).ampEnvLevel);
+    ASSERT_LT (engine->getVoice (quieter).ampEnvelope.level, engine->getVoice (voiceIndexOf (*engine, 47)).ampEnvelope.level);
 
     noteOn (*engine, record, 90);
     EXPECT_EQ (voiceIndexOf (*engine, 90), quieter);
@@ -106,7 +106,7 @@ TEST_F (VoiceAllocationTest, RepeatedNotesStackAndOneNoteOffReleasesThemAll)
     for (int i = 0; i < 2; ++i)
     {
         EXPECT_FALSE (engine->getVoice (i).keyDown);
-        EXPECT_EQ (engine->getVoice (i).ampEnvState, VorlaneVoice::release);
+        EXPECT_EQ (engine->getVoice (i).ampEnvelope.state, VoiceEnvelope::release);
     }
 }
 
@@ -128,14 +128,14 @@ TEST_F (VoiceAllocationTest, SustainPedalHoldsNothingAndLiftingItReleasesKeysAlr
     noteOn (*engine, record, 64);
     renderEngine (*engine, record, 4800);
     noteOff (*engine, record, 60);
-    EXPECT_EQ (engine->getVoice (0).ampEnvState, VorlaneVoice::release);
+    EXPECT_EQ (engine->getVoice (0).ampEnvelope.state, VoiceEnvelope::release);
 
     renderEngine (*engine, record, 100);
     EXPECT_EQ (engine->getVoice (0).samplesSinceRelease, 100u);
 
     controller (*engine, record, 64, 0);
     EXPECT_EQ (engine->getVoice (0).samplesSinceRelease, 0u);  // released again, from its level
-    EXPECT_NE (engine->getVoice (1).ampEnvState, VorlaneVoice::release);
+    EXPECT_NE (engine->getVoice (1).ampEnvelope.state, VoiceEnvelope::release);
 }
 
 TEST_F (VoiceAllocationTest, AllSoundOffClearsAndAllNotesOffReleases)
@@ -143,7 +143,7 @@ TEST_F (VoiceAllocationTest, AllSoundOffClearsAndAllNotesOffReleases)
     playNotes (60, 3);
     controller (*engine, record, 123, 0);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (engine->getVoice (i).ampEnvState, VorlaneVoice::release);
+        EXPECT_EQ (engine->getVoice (i).ampEnvelope.state, VoiceEnvelope::release);
 
     controller (*engine, record, 120, 0);
     EXPECT_EQ (engine->getNumActiveVoices(), 0);

@@ -225,7 +225,7 @@ TEST (VoiceCleanliness, LongEnvelopeTimesHoldAtEverySampleRate)
             }
             else
             {
-                while (voice.ampEnvLevel < 1.0)
+                while (voice.ampEnvelope.level < 1.0)
                 {
                     renderEngine (*engine, record, 64);
                     samples += 64;

@@ -101,7 +101,7 @@ TEST (VoiceCoefficients, ReleaseTimeSpansThirtySecondsDownToThirtyFiveMillisecon
     VorlaneEngineParameters longest;
     longest.macroRelease = 1.5f;
     longest.mainGesture = 4.0f / 6.0f;
-    EXPECT_FLOAT_EQ (startVoice (longest).ampCoefficients.releaseFactor, std::exp (-10.8197784f / (30.0f * (float) rate)));
+    EXPECT_FLOAT_EQ (startVoice (longest).ampEnvelope.coefficients.releaseFactor, std::exp (-10.8197784f / (30.0f * (float) rate)));
 
     // Shortest: the 0.035 s floor.
     VorlaneEngineParameters shortest;
@@ -109,12 +109,12 @@ TEST (VoiceCoefficients, ReleaseTimeSpansThirtySecondsDownToThirtyFiveMillisecon
     shortest.mainGesture = 5.0f / 6.0f;
     shortest.gestureBodySend = 0.0f;
     shortest.gestureDamping = 1.0f;
-    EXPECT_FLOAT_EQ (startVoice (shortest).ampCoefficients.releaseFactor, std::exp (-10.8197784f / (0.035f * (float) rate)));
+    EXPECT_FLOAT_EQ (startVoice (shortest).ampEnvelope.coefficients.releaseFactor, std::exp (-10.8197784f / (0.035f * (float) rate)));
 
     // Out-of-range release values are clamped, never longer than 30 s.
     shortest.macroRelease = 7.0f;
     shortest.mainGesture = 4.0f / 6.0f;
-    EXPECT_FLOAT_EQ (startVoice (shortest).ampCoefficients.releaseFactor, std::exp (-10.8197784f / (30.0f * (float) rate)));
+    EXPECT_FLOAT_EQ (startVoice (shortest).ampEnvelope.coefficients.releaseFactor, std::exp (-10.8197784f / (30.0f * (float) rate)));
 }
 
 TEST (VoiceCoefficients, TremoloOnlyWhereTheGestureHasAPulse)
@@ -236,7 +236,7 @@ TEST (VoiceSound, ALongReleaseThinsOutToFourTwoAndOnePlayers)
         renderEngine (*engine, record, 1);
         const auto& voice = engine->getVoice (0);
         if (voice.active)
-            seen.emplace_back (voice.ampEnvLevel, voice.soundingPlayers);
+            seen.emplace_back (voice.ampEnvelope.level, voice.soundingPlayers);
     }
 
     for (const auto& [level, players] : seen)
@@ -253,12 +253,12 @@ TEST (VoiceFilter, DampingFollowsModelAndResonance)
 
     auto gainAtCutoff = [&voice] (int model, float resonance)
     {
-        VorlaneVoice::StateVariableFilter first, second;
+        VoiceFilters::StateVariableFilter first, second;
         float peakLevel = 0.0f;
         for (int i = 0; i < 48000; ++i)
         {
             const auto x = std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate);
-            const auto y = voice.processFilterStage ((float) x * 0.001f, first, second, 1000.0f, resonance, 0.0f, model, 0, 0, rate);
+            const auto y = voice.filters.processStage ((float) x * 0.001f, first, second, 1000.0f, resonance, 0.0f, model, 0, 0, rate);
             if (i > 24000)
                 peakLevel = std::max (peakLevel, std::abs (y));
         }
@@ -277,11 +277,11 @@ TEST (VoiceFilter, CutoffStopsAtPointFourTwoOfTheSampleRate)
     VorlaneVoice voice;
     auto run = [&voice] (float cutoff, double sampleRate)
     {
-        VorlaneVoice::StateVariableFilter first, second;
+        VoiceFilters::StateVariableFilter first, second;
         juce::Random random (5);
         std::vector<float> out;
         for (int i = 0; i < 512; ++i)
-            out.push_back (voice.processFilterStage (random.nextFloat() * 2.0f - 1.0f, first, second, cutoff, 0.3f, 0.5f, 1, 0, 1,
+            out.push_back (voice.filters.processStage (random.nextFloat() * 2.0f - 1.0f, first, second, cutoff, 0.3f, 0.5f, 1, 0, 1,
                                                      sampleRate));
         return out;
     };
@@ -297,13 +297,13 @@ TEST (VoiceFilter, LowPassIntoHighPassGivesABand)
     VorlaneVoice voice;
     auto bandGain = [&voice] (double hz)
     {
-        VorlaneVoice::StateVariableFilter a1, a2, b1, b2;
+        VoiceFilters::StateVariableFilter a1, a2, b1, b2;
         float peakLevel = 0.0f;
         for (int i = 0; i < 24000; ++i)
         {
             const auto x = (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate);
-            const auto low = voice.processFilterStage (x, a1, a2, 2000.0f, 0.0f, 0.0f, 0, 0, 1, rate);
-            const auto band = voice.processFilterStage (low, b1, b2, 500.0f, 0.0f, 0.0f, 0, 2, 1, rate);
+            const auto low = voice.filters.processStage (x, a1, a2, 2000.0f, 0.0f, 0.0f, 0, 0, 1, rate);
+            const auto band = voice.filters.processStage (low, b1, b2, 500.0f, 0.0f, 0.0f, 0, 2, 1, rate);
             if (i > 12000)
                 peakLevel = std::max (peakLevel, std::abs (band));
         }
@@ -348,8 +348,8 @@ TEST (VoiceFilter, ANewModeRestartsTheFiltersAndFadesThemIn)
     VorlaneEngineParameters record;
     record.filter1Enabled = true;
     auto voice = startVoice (record);
-    EXPECT_EQ (voice.enableGain[0], 0.0f);  // every note fades its filters in
-    EXPECT_EQ (voice.enableTarget[0], 1.0f);
+    EXPECT_EQ (voice.filters.enableGain[0], 0.0f);  // every note fades its filters in
+    EXPECT_EQ (voice.filters.enableTarget[0], 1.0f);
 
     SineTable sine;
     juce::Random random (1);
@@ -361,16 +361,16 @@ TEST (VoiceFilter, ANewModeRestartsTheFiltersAndFadesThemIn)
             w = VorlaneVoice::drawUniform (random);
         voice.renderChunk (sine, count, voice.drawsNoise() ? white : nullptr);
     }
-    ASSERT_GT (voice.enableGain[0], 0.99f);
-    ASSERT_NE (voice.filterStates[0].s2, 0.0f);
+    ASSERT_GT (voice.filters.enableGain[0], 0.99f);
+    ASSERT_NE (voice.filters.states[0].s2, 0.0f);
 
     voice.updateForBlock (record, rate, 0.0f);  // same configuration: nothing restarts
-    EXPECT_GT (voice.enableGain[0], 0.99f);
+    EXPECT_GT (voice.filters.enableGain[0], 0.99f);
 
     record.filter1Mode = 3;
     voice.updateForBlock (record, rate, 0.0f);
-    EXPECT_EQ (voice.enableGain[0], 0.0f);
-    for (const auto& state : voice.filterStates)
+    EXPECT_EQ (voice.filters.enableGain[0], 0.0f);
+    for (const auto& state : voice.filters.states)
         EXPECT_EQ (state.s1 + state.s2, 0.0f);
 }
 
