@@ -109,6 +109,12 @@ public:
     // normalisers) to left and right, which hold inputs.count samples.
     void render (const SineTable& sine, const ChunkInputs& inputs, float* left, float* right) noexcept;
 
+    // The kernel is built for any x86-64 CPU and again for AVX2; the AVX2
+    // build renders wherever the CPU has it. Tests switch between the two to
+    // hold them together (never while another thread renders).
+    static bool avx2KernelAvailable() noexcept;
+    static void useAvx2Kernel (bool useIt) noexcept;
+
     int getNumRows() const noexcept { return numRows; }
 
     //==========================================================================

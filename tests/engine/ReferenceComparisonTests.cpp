@@ -443,11 +443,11 @@ class ReferenceComparison : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P (ReferenceComparison, EngineAgreesWithThePlainReference)
+// Plays a case's performance through the engine and, when given one, the
+// reference, cutting blocks and changing the record as the case says.
+void renderCase (const ComparisonCase& testCase, juce::AudioBuffer<float>& engineOut,
+                 juce::AudioBuffer<float>* referenceOut)
 {
-    const auto cases = makeCases();
-    const auto& testCase = cases[(size_t) GetParam()];
-
     juce::Random rng (testCase.seed);
     RecordDice dice (rng);
 
@@ -471,10 +471,13 @@ TEST_P (ReferenceComparison, EngineAgreesWithThePlainReference)
     engine->setRandomSeed (testCase.seed);
     reference->setRandomSeed (testCase.seed);
 
-    juce::AudioBuffer<float> engineOut (testCase.channels, totalSamples);
-    juce::AudioBuffer<float> referenceOut (testCase.channels, totalSamples);
+    engineOut.setSize (testCase.channels, totalSamples);
     engineOut.clear();
-    referenceOut.clear();
+    if (referenceOut != nullptr)
+    {
+        referenceOut->setSize (testCase.channels, totalSamples);
+        referenceOut->clear();
+    }
 
     const juce::ScopedNoDenormals noDenormals; // as the processor's audio callback runs the engine
     size_t nextMessage = 0;
@@ -511,7 +514,8 @@ TEST_P (ReferenceComparison, EngineAgreesWithThePlainReference)
         auto rendered = blockStart;
         const auto renderUpTo = [&] (int position) {
             engine->renderRange (engineOut, rendered, position - rendered, record);
-            reference->renderRange (referenceOut, rendered, position - rendered, record);
+            if (referenceOut != nullptr)
+                reference->renderRange (*referenceOut, rendered, position - rendered, record);
             rendered = position;
         };
 
@@ -525,6 +529,15 @@ TEST_P (ReferenceComparison, EngineAgreesWithThePlainReference)
         renderUpTo (blockEnd);
         blockStart = blockEnd;
     }
+}
+
+TEST_P (ReferenceComparison, EngineAgreesWithThePlainReference)
+{
+    const auto cases = makeCases();
+    const auto& testCase = cases[(size_t) GetParam()];
+
+    juce::AudioBuffer<float> engineOut, referenceOut;
+    renderCase (testCase, engineOut, &referenceOut);
 
     const auto result = compareBuffers (engineOut, referenceOut);
     std::printf ("[ reference case %d: %s, %.0f Hz, %d ch, seed %lld ] peak %.4f, worst difference %.1f dB of peak "
@@ -546,3 +559,38 @@ TEST_P (ReferenceComparison, EngineAgreesWithThePlainReference)
 
 INSTANTIATE_TEST_SUITE_P (ReferenceCases, ReferenceComparison, ::testing::Range (0, (int) makeCases().size()));
 } // namespace
+
+// The players' kernel is built for any x86-64 CPU and again for AVX2 with
+// hardware gathers; the plug-in picks one by the CPU. Both must render the
+// same samples, so the reference comparison above vouches for either.
+TEST (KernelBuilds, PortableAndAvx2KernelsRenderTheSameSamples)
+{
+    if (! PlayerBank::avx2KernelAvailable())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    struct RestoreKernel
+    {
+        ~RestoreKernel() { PlayerBank::useAvx2Kernel (true); }
+    } restore;
+
+    for (const auto& testCase : makeCases())
+    {
+        if (testCase.sampleRate > 22050.0)
+            continue;
+
+        juce::AudioBuffer<float> avx2Out, portableOut;
+        PlayerBank::useAvx2Kernel (true);
+        renderCase (testCase, avx2Out, nullptr);
+        PlayerBank::useAvx2Kernel (false);
+        renderCase (testCase, portableOut, nullptr);
+
+        int firstDifference = -1;
+        for (int c = 0; c < avx2Out.getNumChannels() && firstDifference < 0; ++c)
+            for (int i = 0; i < avx2Out.getNumSamples() && firstDifference < 0; ++i)
+                if (avx2Out.getSample (c, i) != portableOut.getSample (c, i))
+                    firstDifference = i;
+
+        EXPECT_LT (firstDifference, 0) << scenarioName (testCase.scenario) << ", " << testCase.sampleRate << " Hz, seed "
+                                       << testCase.seed << ": the kernels part at sample " << firstDifference;
+    }
+}
