@@ -9,8 +9,10 @@ target_link_libraries(vorlane_juce
         juce::juce_events
         juce::juce_data_structures
         juce::juce_audio_basics
+        juce::juce_audio_devices
         juce::juce_audio_formats
         juce::juce_audio_processors
+        juce::juce_audio_utils
         juce::juce_dsp
         juce::juce_graphics
         juce::juce_gui_basics
@@ -27,6 +29,10 @@ target_compile_definitions(vorlane_juce
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
         JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        # The standalone application plays through ALSA or JACK (loaded at run time).
+        JUCE_ALSA=1
+        JUCE_JACK=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_MODAL_LOOPS_PERMITTED=1)

@@ -6,9 +6,12 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build ccache pkg-config
     juce-modules-source      # JUCE 7.0.5 modules, its CMake package and the VST3 SDK
+    libasound2-dev libjack-jackd2-dev   # the standalone application's ALSA and JACK audio
+    lilv-utils               # lv2ls and lv2info check the LV2 bundle
     libgtest-dev             # tests
     libbenchmark-dev         # benchmarks
     xvfb xauth openbox       # a display and a window manager for window tests and snapshots
+    x11-utils wmctrl         # the standalone test finds its window and closes it
     fonts-dejavu-core        # the window's typeface (with the favourite stars)
     clang-14 libclang-rt-14-dev   # libFuzzer and the thread sanitizer
 )

@@ -74,6 +74,17 @@ void VorlaneMervaAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     clearModulationState();
 
     effects.prepare (rate, std::max (maximumExpectedSamplesPerBlock, 1));
+    announceParameterValuesToLv2Host();
+}
+
+void VorlaneMervaAudioProcessor::announceParameterValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2 || parameterValuesAnnounced)
+        return;
+
+    parameterValuesAnnounced = true;
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void VorlaneMervaAudioProcessor::releaseResources()

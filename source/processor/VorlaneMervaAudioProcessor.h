@@ -139,6 +139,12 @@ public:
     std::atomic<bool> engineResetPending { false };
 
 private:
+    // JUCE's LV2 client passes a parameter's value to its host only when the
+    // value changes after the client is attached; the start sound is applied
+    // before that, so every value is announced once, at the first prepare.
+    void announceParameterValuesToLv2Host();
+    bool parameterValuesAnnounced = false;
+
     void clearModulationState() noexcept;
     void trackPerformanceInputs (int numSamples, const juce::MidiBuffer& midiMessages) noexcept;
     void updateMatrixOffsets (const VorlaneModulationParameters& settings) noexcept;

@@ -1,44 +1,102 @@
+#include <processor/VorlaneMervaAudioProcessor.h>
 #include <processor/VorlaneParameterTable.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <map>
+#include <string>
 #include <thread>
 
 namespace
 {
-// Loads the built VST3 bundle through JUCE's VST3 hosting, once for all tests.
-class PluginHostTest : public ::testing::Test
+// Loads the built plug-in through JUCE's hosting of one format, as a DAW
+// would: the VST3 bundle, or the LV2 bundle found by its URI in the folder
+// that holds it. Each format loads once for all its tests.
+class PluginHostTest : public ::testing::TestWithParam<std::string>
 {
 protected:
-    // Loads once; every test fails (rather than skips) when loading failed.
+    struct Hosted
+    {
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::String loadError;
+    };
+
+    // Loads once per format; every test fails (rather than skips) when loading failed.
     void SetUp() override
     {
-        static const bool loaded = load();
-        juce::ignoreUnused (loaded);
-        ASSERT_NE (instance, nullptr) << loadError;
+        auto& slot = hosted()[GetParam()];
+        if (slot == nullptr)
+            slot = load (GetParam());
+
+        description = slot->description;
+        instance = slot->instance.get();
+        ASSERT_NE (instance, nullptr) << slot->loadError;
     }
 
     // Unload before the test runner shuts JUCE down.
-    static void TearDownTestSuite() { instance.reset(); }
+    static void TearDownTestSuite() { hosted().clear(); }
 
-    static bool load()
+    bool isVst3() const { return GetParam() == "VST3"; }
+
+    // The hosted parameter for the instrument's parameter `index`: a VST3 host
+    // keeps the instrument's order, an LV2 host lists them by URI, so there it
+    // is found by the ID at the end of its URI.
+    juce::AudioProcessorParameter* parameterAt (int index) const
     {
-        const auto bundle = juce::File (VORLANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-        juce::VST3PluginFormat format;
+        const auto& parameters = instance->getParameters();
+        if (isVst3())
+            return parameters[index];
+
+        const auto suffix = juce::String (":") + getVorlaneParameterDefinitions()[(size_t) index].id;
+        for (auto* p : parameters)
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+                if (hosted->getParameterID().endsWith (suffix))
+                    return p;
+
+        return nullptr;
+    }
+
+    static std::map<std::string, std::unique_ptr<Hosted>>& hosted()
+    {
+        static std::map<std::string, std::unique_ptr<Hosted>> loaded;
+        return loaded;
+    }
+
+    static std::unique_ptr<Hosted> load (const std::string& formatName)
+    {
+        auto result = std::make_unique<Hosted>();
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
+        juce::String where;
+
+        if (formatName == "VST3")
+        {
+            result->format = std::make_unique<juce::VST3PluginFormat>();
+            where = juce::File (VORLANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+            result->format->findAllTypesForFile (found, where);
+        }
+        else
+        {
+            result->format = std::make_unique<juce::LV2PluginFormat>();
+            const auto folder = juce::File (VORLANE_LV2_BUNDLE_DIR).getParentDirectory();
+            result->format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), true, false);
+            where = VORLANE_LV2_URI;
+            result->format->findAllTypesForFile (found, where);
+        }
 
         if (found.size() != 1)
         {
-            loadError = "expected one plug-in in " + bundle.getFullPathName() + ", found " + juce::String (found.size());
-            return false;
+            result->loadError = "expected one plug-in in " + where + ", found " + juce::String (found.size());
+            return result;
         }
 
-        description = *found[0];
-        instance = format.createInstanceFromDescription (description, 48000.0, 512, loadError);
-        return instance != nullptr;
+        result->description = *found[0];
+        result->instance = result->format->createInstanceFromDescription (result->description, 48000.0, 512,
+                                                                          result->loadError);
+        return result;
     }
 
     static juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, int numBlocks)
@@ -69,29 +127,37 @@ protected:
         return result;
     }
 
-    static inline juce::PluginDescription description;
-    static inline std::unique_ptr<juce::AudioPluginInstance> instance;
-    static inline juce::String loadError;
+    juce::PluginDescription description;
+    juce::AudioPluginInstance* instance = nullptr;
 };
 } // namespace
 
-TEST_F (PluginHostTest, DescribesItselfAsAStereoInstrument)
+TEST_P (PluginHostTest, DescribesItselfAsAStereoInstrument)
 {
     EXPECT_EQ (description.name, "Vorlane Merva");
-    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.pluginFormatName, juce::String (GetParam()));
     EXPECT_TRUE (description.isInstrument);
-    EXPECT_EQ (description.category, "Instrument|Synth");
-    EXPECT_EQ (description.version, "1.0.1");
+    // An LV2 host knows the plug-in's class (an instrument) but neither a
+    // version nor a tail: LV2 describes neither.
+    if (isVst3())
+    {
+        EXPECT_EQ (description.category, "Instrument|Synth");
+        EXPECT_EQ (description.version, "1.0.1");
+        EXPECT_NEAR (instance->getTailLengthSeconds(), 100.0, 1.0e-6);
+    }
+    else
+    {
+        EXPECT_EQ (description.category, "Instrument Plugin");
+    }
     EXPECT_EQ (description.manufacturerName, "Dovik Audio");
     EXPECT_EQ (description.numInputChannels, 0);
     EXPECT_EQ (description.numOutputChannels, 2);
     EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     EXPECT_TRUE (instance->hasEditor());
-    EXPECT_NEAR (instance->getTailLengthSeconds(), 100.0, 1.0e-6);
 }
 
-TEST_F (PluginHostTest, OffersOneOutputBusInMonoOrStereo)
+TEST_P (PluginHostTest, OffersOneOutputBusInMonoOrStereo)
 {
     ASSERT_EQ (instance->getBusCount (false), 1);
     ASSERT_EQ (instance->getBusCount (true), 0);
@@ -106,24 +172,29 @@ TEST_F (PluginHostTest, OffersOneOutputBusInMonoOrStereo)
     };
 
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::stereo())));
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono())));
+    // LV2 ports are fixed when the bundle is built: stereo only there.
+    EXPECT_EQ (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono())), isVst3());
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::create5point1())));
 }
 
-TEST_F (PluginHostTest, ExposesEveryParameterInOrderWithItsNameAndDefault)
+TEST_P (PluginHostTest, ExposesEveryParameterWithItsNameAndDefault)
 {
     const auto& parameters = instance->getParameters();
     const auto& definitions = getVorlaneParameterDefinitions();
 
-    // The instrument's parameters come first; after them the VST3 client adds
-    // its bypass switch and the hidden MIDI controller parameters that carry
-    // mod wheel, pedal and pitch bend in VST3 hosts.
-    ASSERT_GE (parameters.size(), (int) definitions.size() + 1);
+    // Besides the instrument's parameters, each client adds a bypass switch;
+    // the VST3 client adds the hidden MIDI controller parameters that carry
+    // mod wheel, pedal and pitch bend in VST3 hosts (LV2 carries MIDI as events).
+    if (isVst3())
+        ASSERT_GE (parameters.size(), (int) definitions.size() + 1);
+    else
+        ASSERT_EQ (parameters.size(), (int) definitions.size() + 1);
 
     for (size_t i = 0; i < definitions.size(); ++i)
     {
         const auto& definition = definitions[i];
-        auto* p = parameters[(int) i];
+        auto* p = parameterAt ((int) i);
+        ASSERT_NE (p, nullptr) << definition.id;
         EXPECT_EQ (p->getName (200), definition.name) << i;
         EXPECT_TRUE (p->isAutomatable()) << definition.id;
 
@@ -137,13 +208,51 @@ TEST_F (PluginHostTest, ExposesEveryParameterInOrderWithItsNameAndDefault)
         }
     }
 
+    if (! isVst3())
+    {
+        EXPECT_EQ (parameters[0]->getName (100), "Bypass");
+        return;
+    }
+
     EXPECT_EQ (parameters[(int) definitions.size()]->getName (100), "Bypass");
 
     for (int i = (int) definitions.size() + 1; i < parameters.size(); ++i)
         ASSERT_TRUE (parameters[i]->getName (100).startsWith ("MIDI CC")) << i;
 }
 
-TEST_F (PluginHostTest, ANoteSounds)
+// The plug-in starts with its first factory sound, not with the parameters'
+// defaults: after its first block the host must know that sound's values
+// (an LV2 host hears of them only through the plug-in's messages).
+TEST_P (PluginHostTest, TheHostSeesTheStartSound)
+{
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    instance->processBlock (block, midi);
+    instance->releaseResources();
+
+    VorlaneMervaAudioProcessor fresh;
+    const auto& startSound = fresh.getParameters();
+    int differing = 0;
+    for (int i = 0; i < (int) getVorlaneParameterDefinitions().size(); ++i)
+    {
+        // LV2 hosts get plain values and spread them linearly over the range.
+        const auto& definition = getVorlaneParameterDefinitions()[(size_t) i];
+        auto expected = startSound[i]->getValue();
+        if (! isVst3())
+        {
+            const auto plain = dynamic_cast<juce::RangedAudioParameter*> (startSound[i])->convertFrom0to1 (expected);
+            expected = (plain - definition.minimum) / (definition.maximum - definition.minimum);
+        }
+
+        EXPECT_NEAR (parameterAt (i)->getValue(), expected, 1.0e-5f) << definition.id;
+        differing += std::abs (startSound[i]->getValue() - startSound[i]->getDefaultValue()) > 1.0e-6f ? 1 : 0;
+    }
+
+    EXPECT_GT (differing, 0) << "the start sound should differ from the defaults, or this test shows nothing";
+}
+
+TEST_P (PluginHostTest, ANoteSounds)
 {
     const auto out = play (*instance, 40);
     for (int c = 0; c < 2; ++c)
@@ -154,40 +263,61 @@ TEST_F (PluginHostTest, ANoteSounds)
     EXPECT_GT (out.getRMSLevel (1, 0, out.getNumSamples()), 1.0e-3f);
 }
 
-TEST_F (PluginHostTest, StateRoundTripsAndGarbageChangesNothing)
+TEST_P (PluginHostTest, StateRoundTripsAndGarbageChangesNothing)
 {
+    // An LV2 host hands parameter changes to the plug-in, and hears back what
+    // a restored state set, in its next block; so a block runs after each step.
+    instance->prepareToPlay (48000.0, 512);
+    auto runBlock = [this]
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        instance->processBlock (block, midi);
+    };
+
     auto& parameters = instance->getParameters();
     const auto original = values (*instance);
 
-    parameters[6]->setValueNotifyingHost (0.123f);    // mainBrightness
-    parameters[167]->setValueNotifyingHost (0.8f);    // reverbType
+    parameterAt (6)->setValueNotifyingHost (0.123f);    // mainBrightness
+    parameterAt (167)->setValueNotifyingHost (0.8f);    // reverbType
+    runBlock();
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
     const auto changed = values (*instance);
 
     for (int i = 0; i < parameters.size(); ++i)
         parameters[i]->setValueNotifyingHost (original[(size_t) i]);
+    runBlock();
 
     instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    runBlock();
     const auto restored = values (*instance);
     ASSERT_EQ (restored.size(), changed.size());
     for (size_t i = 0; i < restored.size(); ++i)
         EXPECT_NEAR (restored[i], changed[i], 1.0e-6f) << i;
 
-    juce::Random random (3);
-    for (int i = 0; i < 10; ++i)
+    // Garbage reaches a VST3 plug-in as it is; an LV2 host refuses it before
+    // the plug-in sees it.
+    if (isVst3())
     {
-        juce::MemoryBlock garbage ((size_t) random.nextInt ({ 1, 300 }));
-        random.fillBitsRandomly (garbage.getData(), garbage.getSize());
-        instance->setStateInformation (garbage.getData(), (int) garbage.getSize());
+        juce::Random random (3);
+        for (int i = 0; i < 10; ++i)
+        {
+            juce::MemoryBlock garbage ((size_t) random.nextInt ({ 1, 300 }));
+            random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+            instance->setStateInformation (garbage.getData(), (int) garbage.getSize());
+        }
+        runBlock();
+
+        const auto afterGarbage = values (*instance);
+        for (size_t i = 0; i < restored.size(); ++i)
+            EXPECT_NEAR (afterGarbage[i], restored[i], 1.0e-6f) << i;
     }
 
-    const auto afterGarbage = values (*instance);
-    for (size_t i = 0; i < restored.size(); ++i)
-        EXPECT_NEAR (afterGarbage[i], restored[i], 1.0e-6f) << i;
+    instance->releaseResources();
 }
 
-TEST_F (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
+TEST_P (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display (the test command runs the suite under Xvfb)";
@@ -234,7 +364,15 @@ TEST_F (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
         int expectedWidth, expectedHeight;
     };
 
-    for (int round = 0; round < 10; ++round)
+    // JUCE's own LV2 host embeds the window through an XEmbedComponent that
+    // answers the window's resizes with a call-back holding a raw pointer to
+    // itself, which runs after the component is gone if the window closes
+    // first (a fault of the host side, not of the plug-in). So in LV2 the
+    // window opens at its size and closes once the events have settled;
+    // resizing is tested through VST3.
+    const auto rounds = isVst3() ? 10 : 1;
+
+    for (int round = 0; round < rounds; ++round)
     {
         std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
         ASSERT_NE (window, nullptr);
@@ -242,11 +380,20 @@ TEST_F (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
         window->setVisible (true);
         EXPECT_TRUE (settlesAt (*window, 1180, 720)) << window->getWidth() << "x" << window->getHeight() << " round " << round;
 
+        if (! isVst3())
+        {
+            pump (500);
+            window.reset();
+            pump (500);
+            continue;
+        }
+
         // The plug-in limits every size the host asks for to its range and proportions.
         for (const auto& r : { Resize { 885, 540, 885, 540 }, Resize { 2360, 1440, 2360, 1440 },
                                Resize { 4000, 3000, 2360, 1440 }, Resize { 300, 200, 885, 540 },
                                Resize { 1180, 720, 1180, 720 } })
         {
+
             window->setSize (r.width, r.height);
             EXPECT_TRUE (settlesAt (*window, r.expectedWidth, r.expectedHeight))
                 << r.width << "x" << r.height << " gave " << window->getWidth() << "x" << window->getHeight()
@@ -262,3 +409,6 @@ TEST_F (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
     instance->releaseResources();
     EXPECT_GT (blocksRendered.load(), 100);
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::Values ("VST3", "LV2"),
+                          [] (const ::testing::TestParamInfo<std::string>& format) { return format.param; });
