@@ -12,6 +12,7 @@ packages=(
     libbenchmark-dev         # benchmarks
     xvfb xauth openbox       # a display and a window manager for window tests and snapshots
     x11-utils wmctrl         # the standalone test finds its window and closes it
+    desktop-file-utils       # checks the installed menu entry
     fonts-dejavu-core        # the window's typeface (with the favourite stars)
     clang-14 libclang-rt-14-dev   # libFuzzer and the thread sanitizer
 )
