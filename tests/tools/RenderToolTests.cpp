@@ -264,3 +264,78 @@ TEST_F (RenderToolTest, AFailedWriteKeepsTheExistingFile)
     EXPECT_NE (run.exitCode, 0);
     EXPECT_EQ (out.loadFileAsString(), "previous render");
 }
+
+TEST_F (RenderToolTest, HelpDescribesEveryOptionWithItsDefault)
+{
+    for (const auto* spelling : { "--help", "-h" })
+    {
+        const auto run = runTool ({ spelling });
+        ASSERT_EQ (run.exitCode, 0) << spelling;
+        EXPECT_TRUE (run.output.startsWith ("usage: vorlane-render")) << run.output;
+    }
+
+    // An option's line: "  -h, --help  description" or "  --out FILE.wav  description (default: ...)".
+    struct OptionLine
+    {
+        juce::StringArray spellings;
+        juce::String description;
+    };
+
+    std::vector<OptionLine> optionLines;
+    const auto help = runTool ({ "--help" }).output;
+
+    for (const auto& line : juce::StringArray::fromLines (help))
+    {
+        if (! line.startsWith ("  -"))
+            continue;
+
+        OptionLine option;
+        const auto synopsis = line.trim().upToFirstOccurrenceOf ("  ", false, false);
+        for (const auto& part : juce::StringArray::fromTokens (synopsis, ",", {}))
+            option.spellings.add (part.trim().upToFirstOccurrenceOf (" ", false, false));
+        option.description = line.trim().fromFirstOccurrenceOf ("  ", false, false).trim();
+        optionLines.push_back (option);
+    }
+
+    struct ExpectedOption
+    {
+        const char* name;
+        bool hasDefault;  // the options that act and exit have none
+    };
+
+    constexpr ExpectedOption expected[] = {
+        { "--midi", true },         { "--out", true },         { "--rate", true },          { "--block", true },
+        { "--tail", true },         { "--mono", true },        { "--seed", true },          { "--set", true },
+        { "--preset", true },       { "--preset-file", true }, { "--inspire", true },       { "--evolve", true },
+        { "--save-preset", true },  { "--spectrogram", true }, { "--list-presets", false }, { "-h", false },
+        { "--help", false },
+    };
+
+    for (const auto& option : expected)
+    {
+        const auto line = std::find_if (optionLines.begin(), optionLines.end(),
+                                        [&] (const OptionLine& l) { return l.spellings.contains (option.name); });
+        ASSERT_NE (line, optionLines.end()) << option.name << " is missing from\n" << help;
+        EXPECT_GT (line->description.length(), 10) << option.name;
+        EXPECT_EQ (line->description.contains ("(default: "), option.hasDefault) << line->description;
+    }
+
+    // The parser accepts every option the help shows. A value option takes
+    // the first "--help" as its value and the second shows the help, so that
+    // nothing is rendered or written.
+    for (const auto& line : optionLines)
+        for (const auto& spelling : line.spellings)
+        {
+            const auto run = runTool ({ spelling, "--help", "--help" });
+            EXPECT_FALSE (run.output.contains ("unknown option")) << spelling << ": " << run.output;
+        }
+}
+
+TEST_F (RenderToolTest, AnUnknownOptionPointsToTheHelp)
+{
+    const auto out = folder.getChildFile ("never.wav");
+    const auto run = runTool ({ "--out", out.getFullPathName(), "--loudness", "11" });
+    EXPECT_EQ (run.exitCode, 2);
+    EXPECT_EQ (run.output.trim(), "vorlane-render: unknown option '--loudness' (see vorlane-render --help)");
+    EXPECT_FALSE (out.exists());
+}

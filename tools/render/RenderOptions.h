@@ -37,4 +37,5 @@ struct ParsedRenderOptions
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory);
 
-juce::String getRenderUsage();
+// Every option the parser accepts, one a line, with its default.
+juce::String getRenderHelp();

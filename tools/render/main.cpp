@@ -41,13 +41,13 @@ int main (int argc, char* argv[])
     const auto parsed = parseRenderOptions (arguments, juce::File::getCurrentWorkingDirectory());
 
     if (parsed.error.isNotEmpty())
-        return fail (parsed.error + "\n" + getRenderUsage(), 2);
+        return fail (parsed.error + " (see vorlane-render --help)", 2);
 
     const auto& options = parsed.options;
 
     if (options.showHelp)
     {
-        std::cout << getRenderUsage() << std::endl;
+        std::cout << getRenderHelp() << std::endl;
         return 0;
     }
 
