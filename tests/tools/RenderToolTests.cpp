@@ -33,16 +33,37 @@ protected:
         return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
     }
 
-    juce::File writeMidiFile (const juce::String& name)
+    static juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
+    {
+        juce::AudioBuffer<float> audio ((int) reader.numChannels, (int) reader.lengthInSamples);
+        reader.read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+
+    // A chord at full velocity with the output level at its top: the limiter
+    // lets its peaks rise above full scale.
+    juce::StringArray loudRender (const juce::File& out)
+    {
+        const auto chord = writeMidiFile ("chord.mid", { 48, 55, 60, 64, 67, 72 }, 127);
+        return { "--midi", chord.getFullPathName(), "--tail", "0.2", "--seed", "1", "--set", "output=1",
+                 "--out", out.getFullPathName() };
+    }
+
+    // Notes held together for 1 s.
+    juce::File writeMidiFile (const juce::String& name, std::initializer_list<int> notes = { 60 }, juce::uint8 velocity = 100)
     {
         juce::MidiMessageSequence track;
-        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-        track.addEvent (juce::MidiMessage::noteOff (1, 60), 960.0);  // 1 s at 120 bpm and 480 ticks
+        for (const auto note : notes)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, note), 960.0);  // 1 s at 120 bpm and 480 ticks
+        }
         juce::MidiFile midi;
         midi.setTicksPerQuarterNote (480);
         midi.addTrack (track);
 
         const auto file = folder.getChildFile (name);
+        file.deleteFile();  // a FileOutputStream appends
         juce::FileOutputStream stream (file);
         midi.writeTo (stream);
         return file;
@@ -304,11 +325,11 @@ TEST_F (RenderToolTest, HelpDescribesEveryOptionWithItsDefault)
     };
 
     constexpr ExpectedOption expected[] = {
-        { "--midi", true },         { "--out", true },         { "--rate", true },          { "--block", true },
-        { "--tail", true },         { "--mono", true },        { "--seed", true },          { "--set", true },
-        { "--preset", true },       { "--preset-file", true }, { "--inspire", true },       { "--evolve", true },
-        { "--save-preset", true },  { "--spectrogram", true }, { "--list-presets", false }, { "-h", false },
-        { "--help", false },
+        { "--midi", true },        { "--out", true },          { "--format", true },        { "--rate", true },
+        { "--block", true },       { "--tail", true },         { "--mono", true },          { "--seed", true },
+        { "--set", true },         { "--preset", true },       { "--preset-file", true },   { "--inspire", true },
+        { "--evolve", true },      { "--save-preset", true },  { "--spectrogram", true },   { "--list-presets", false },
+        { "-h", false },           { "--help", false },
     };
 
     for (const auto& option : expected)
@@ -338,4 +359,51 @@ TEST_F (RenderToolTest, AnUnknownOptionPointsToTheHelp)
     EXPECT_EQ (run.exitCode, 2);
     EXPECT_EQ (run.output.trim(), "vorlane-render: unknown option '--loudness' (see vorlane-render --help)");
     EXPECT_FALSE (out.exists());
+}
+
+TEST_F (RenderToolTest, WritesEachSampleFormatAndOnlyFloatKeepsPeaksAboveFullScale)
+{
+    struct Case
+    {
+        const char* format;
+        unsigned int bitsPerSample;
+        bool floatingPoint;
+    };
+
+    for (const auto& [format, bitsPerSample, floatingPoint] : { Case { "16", 16, false }, Case { "24", 24, false },
+                                                                 Case { "32f", 32, true } })
+    {
+        const auto out = folder.getChildFile (juce::String ("loud-") + format + ".wav");
+        auto arguments = loudRender (out);
+        arguments.addArray ({ "--format", format });
+        const auto run = runTool (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto reader = readWav (out);
+        ASSERT_NE (reader, nullptr) << format;
+        EXPECT_EQ (reader->bitsPerSample, bitsPerSample);
+        EXPECT_EQ (reader->usesFloatingPointData, floatingPoint);
+
+        const auto audio = readAll (*reader);
+        const auto peak = audio.getMagnitude (0, audio.getNumSamples());
+        if (floatingPoint)
+            EXPECT_GT (peak, 1.0f) << format;
+        else
+            EXPECT_LE (peak, 1.0f) << format;
+        EXPECT_GT (peak, 0.5f) << format;
+    }
+}
+
+TEST_F (RenderToolTest, RefusesAnUnknownFormatAndWritesNothing)
+{
+    const auto out = folder.getChildFile ("never.wav");
+
+    for (const auto* format : { "8", "32", "24bit", "float", "-1" })
+    {
+        const auto run = runTool ({ "--out", out.getFullPathName(), "--tail", "0", "--format", format });
+        EXPECT_EQ (run.exitCode, 2) << format;
+        EXPECT_TRUE (run.output.startsWith ("vorlane-render: --format expects 16, 24 or 32f, not '" + juce::String (format) + "'"))
+            << run.output;
+        EXPECT_FALSE (out.exists()) << format;
+    }
 }

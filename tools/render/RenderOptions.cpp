@@ -39,6 +39,22 @@ juce::String takeNumber (double& target, const juce::String& value, double minim
     return {};
 }
 
+juce::StringArray getSampleFormatNames (bool forPeople)
+{
+    juce::StringArray names;
+    for (const auto& format : WavFileWriter::sampleFormats)
+        names.add (forPeople ? format.description : format.name);
+    return names;
+}
+
+// "a, b or c"
+juce::String joinAsChoice (juce::StringArray items)
+{
+    const auto last = items.strings.getLast();
+    items.remove (items.size() - 1);
+    return items.isEmpty() ? last : items.joinIntoString (", ") + " or " + last;
+}
+
 const std::vector<OptionDefinition>& getOptionTable()
 {
     static const std::vector<OptionDefinition> table {
@@ -49,6 +65,19 @@ const std::vector<OptionDefinition>& getOptionTable()
         { "--out", {}, "FILE.wav", "demo.wav", "the WAV file to write; an existing one is replaced only by a complete one",
           [] (RenderOptions& options, const juce::String& value, const juce::File& folder)
           { return takeFile (options.outputFile, "--out", value, folder); } },
+
+        { "--format", {}, getSampleFormatNames (false).joinIntoString ("|"),
+          WavFileWriter::getDetails (RenderOptions().sampleFormat).name,
+          "sample format: " + joinAsChoice (getSampleFormatNames (true)) + "; only float keeps peaks above 0 dBFS",
+          [] (RenderOptions& options, const juce::String& value, const juce::File&)
+          {
+              const auto format = WavFileWriter::findSampleFormat (value);
+              if (! format.has_value())
+                  return "--format expects " + joinAsChoice (getSampleFormatNames (false)) + ", not '" + value + "'";
+
+              options.sampleFormat = *format;
+              return juce::String();
+          } },
 
         { "--rate", {}, "HZ", "48000", "the sample rate in Hz, from 8000 to 384000",
           [] (RenderOptions& options, const juce::String& value, const juce::File&)

@@ -1,5 +1,5 @@
 // vorlane-render: renders a MIDI file (or a built-in demo phrase) through the
-// instrument into a 24-bit WAV file.
+// instrument into a WAV file.
 
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
@@ -148,7 +148,7 @@ int main (int argc, char* argv[])
     const auto result = OfflineRenderer::render (processor, sequence, settings);
 
     juce::String error;
-    if (! writeWavFile (options.outputFile, result.audio, options.sampleRate, error))
+    if (! WavFileWriter::write (options.outputFile, result.audio, options.sampleRate, options.sampleFormat, error))
         return fail (error);
 
     // Saved as the editor's SAVE does: named after the file, in "User".
