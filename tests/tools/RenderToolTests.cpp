@@ -13,6 +13,13 @@ ToolRun runTool (const juce::StringArray& arguments)
     return tool_testing::runTool (VORLANE_RENDER_TOOL, arguments);
 }
 
+juce::String runToolForStandardError (const juce::StringArray& arguments)
+{
+    const auto run = tool_testing::runTool (VORLANE_RENDER_TOOL, arguments, juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    return run.output;
+}
+
 class RenderToolTest : public ::testing::Test
 {
 protected:
@@ -40,13 +47,16 @@ protected:
         return audio;
     }
 
-    // A chord at full velocity with the output level at its top: the limiter
-    // lets its peaks rise above full scale.
-    juce::StringArray loudRender (const juce::File& out)
+    // A chord at full velocity. With the output level at its top the limiter
+    // lets its peaks rise above full scale; at its default they stay below.
+    juce::StringArray chordRender (const juce::File& out, const juce::String& format, bool loud = true)
     {
         const auto chord = writeMidiFile ("chord.mid", { 48, 55, 60, 64, 67, 72 }, 127);
-        return { "--midi", chord.getFullPathName(), "--tail", "0.2", "--seed", "1", "--set", "output=1",
-                 "--out", out.getFullPathName() };
+        juce::StringArray arguments { "--midi", chord.getFullPathName(), "--tail", "0.2", "--seed", "1",
+                                      "--out", out.getFullPathName(), "--format", format };
+        if (loud)
+            arguments.addArray ({ "--set", "output=1" });
+        return arguments;
     }
 
     // Notes held together for 1 s.
@@ -374,9 +384,7 @@ TEST_F (RenderToolTest, WritesEachSampleFormatAndOnlyFloatKeepsPeaksAboveFullSca
                                                                  Case { "32f", 32, true } })
     {
         const auto out = folder.getChildFile (juce::String ("loud-") + format + ".wav");
-        auto arguments = loudRender (out);
-        arguments.addArray ({ "--format", format });
-        const auto run = runTool (arguments);
+        const auto run = runTool (chordRender (out, format));
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
         const auto reader = readWav (out);
@@ -405,5 +413,47 @@ TEST_F (RenderToolTest, RefusesAnUnknownFormatAndWritesNothing)
         EXPECT_TRUE (run.output.startsWith ("vorlane-render: --format expects 16, 24 or 32f, not '" + juce::String (format) + "'"))
             << run.output;
         EXPECT_FALSE (out.exists()) << format;
+    }
+}
+
+TEST_F (RenderToolTest, WarnsOfClippedSamplesOnlyWhereThePcmFileClipsThem)
+{
+    // The float file keeps the render as it is: count what a PCM file would clip.
+    const auto floatFile = folder.getChildFile ("loud-32f.wav");
+    EXPECT_EQ (runToolForStandardError (chordRender (floatFile, "32f")), "");
+
+    const auto reader = readWav (floatFile);
+    ASSERT_NE (reader, nullptr);
+    const auto audio = readAll (*reader);
+    int clipped = 0;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            clipped += std::abs (audio.getSample (channel, i)) > 1.0f ? 1 : 0;
+
+    const auto peakDecibels = juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()));
+    ASSERT_GT (clipped, 0);
+    ASSERT_GT (peakDecibels, 0.0f);
+
+    struct Case
+    {
+        const char* format;
+        const char* description;
+        bool loud;
+    };
+
+    for (const auto& [format, description, loud] : { Case { "16", "16-bit PCM", true }, Case { "24", "24-bit PCM", true },
+                                                      Case { "24", "24-bit PCM", false } })
+    {
+        const auto out = folder.getChildFile ("pcm.wav");
+        out.deleteFile();
+        const auto errors = runToolForStandardError (chordRender (out, format, loud));
+        EXPECT_TRUE (out.existsAsFile()) << format;
+
+        if (loud)
+            EXPECT_EQ (errors.trim(), "vorlane-render: warning: " + juce::String (clipped) + " samples clipped in the "
+                                          + description + " file (peak +" + juce::String (peakDecibels, 2)
+                                          + " dBFS); use --format 32f to keep them");
+        else
+            EXPECT_EQ (errors, "") << format;
     }
 }

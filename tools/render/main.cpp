@@ -1,6 +1,7 @@
 // vorlane-render: renders a MIDI file (or a built-in demo phrase) through the
 // instrument into a WAV file.
 
+#include "ClippingSummary.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
 #include "SpectrogramImage.h"
@@ -18,6 +19,24 @@ int fail (const juce::String& message, int exitCode = 1)
 {
     std::cerr << "vorlane-render: " << message << std::endl;
     return exitCode;
+}
+
+// PCM files clip samples beyond full scale; a float file keeps them.
+void warnAboutClipping (const juce::AudioBuffer<float>& audio, WavFileWriter::SampleFormat format)
+{
+    if (WavFileWriter::isFloatingPoint (format))
+        return;
+
+    const auto clipping = ClippingSummary::measure (audio);
+    if (clipping.clippedSamples == 0)
+        return;
+
+    const auto& floatFormat = WavFileWriter::getDetails (WavFileWriter::SampleFormat::float32);
+    const auto decibels = clipping.peakDecibels();
+
+    std::cerr << "vorlane-render: warning: " << clipping.clippedSamples << " samples clipped in the "
+              << WavFileWriter::getDetails (format).description << " file (peak " << (decibels > 0.0f ? "+" : "")
+              << juce::String (decibels, 2) << " dBFS); use --format " << floatFormat.name << " to keep them" << std::endl;
 }
 
 // Checked before rendering, so that a bad path fails at once.
@@ -150,6 +169,8 @@ int main (int argc, char* argv[])
     juce::String error;
     if (! WavFileWriter::write (options.outputFile, result.audio, options.sampleRate, options.sampleFormat, error))
         return fail (error);
+
+    warnAboutClipping (result.audio, options.sampleFormat);
 
     // Saved as the editor's SAVE does: named after the file, in "User".
     if (options.savePresetFile != juce::File())
