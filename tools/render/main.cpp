@@ -4,6 +4,7 @@
 #include "ClippingSummary.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
+#include "RenderProgressLine.h"
 #include "SpectrogramImage.h"
 #include "WavFileWriter.h"
 
@@ -12,6 +13,8 @@
 #include <processor/VorlaneMervaAudioProcessor.h>
 
 #include <iostream>
+
+#include <unistd.h>
 
 namespace
 {
@@ -164,7 +167,18 @@ int main (int argc, char* argv[])
     settings.tailSeconds = options.tailSeconds;
     settings.mono = options.mono;
 
+    // Progress is for a person watching a terminal: pipes and logs stay clean.
+    std::optional<RenderProgressLine> progress;
+    if (isatty (STDERR_FILENO) != 0)
+    {
+        progress.emplace (std::cerr);
+        settings.onProgress = [&progress] (double fractionDone) { progress->update (fractionDone); };
+    }
+
     const auto result = OfflineRenderer::render (processor, sequence, settings);
+
+    if (progress.has_value())
+        progress->finish();
 
     juce::String error;
     if (! WavFileWriter::write (options.outputFile, result.audio, options.sampleRate, options.sampleFormat, error))
