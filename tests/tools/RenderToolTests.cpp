@@ -13,6 +13,13 @@ ToolRun runTool (const juce::StringArray& arguments)
     return tool_testing::runTool (VORLANE_RENDER_TOOL, arguments);
 }
 
+juce::String runToolForStandardError (const juce::StringArray& arguments)
+{
+    const auto run = tool_testing::runTool (VORLANE_RENDER_TOOL, arguments, juce::ChildProcess::wantStdErr);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    return run.output;
+}
+
 class RenderToolTest : public ::testing::Test
 {
 protected:
@@ -33,16 +40,40 @@ protected:
         return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
     }
 
-    juce::File writeMidiFile (const juce::String& name)
+    static juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
+    {
+        juce::AudioBuffer<float> audio ((int) reader.numChannels, (int) reader.lengthInSamples);
+        reader.read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+
+    // A chord at full velocity. With the output level at its top the limiter
+    // lets its peaks rise above full scale; at its default they stay below.
+    juce::StringArray chordRender (const juce::File& out, const juce::String& format, bool loud = true)
+    {
+        const auto chord = writeMidiFile ("chord.mid", { 48, 55, 60, 64, 67, 72 }, 127);
+        juce::StringArray arguments { "--midi", chord.getFullPathName(), "--tail", "0.2", "--seed", "1",
+                                      "--out", out.getFullPathName(), "--format", format };
+        if (loud)
+            arguments.addArray ({ "--set", "output=1" });
+        return arguments;
+    }
+
+    // Notes held together for 1 s.
+    juce::File writeMidiFile (const juce::String& name, std::initializer_list<int> notes = { 60 }, juce::uint8 velocity = 100)
     {
         juce::MidiMessageSequence track;
-        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-        track.addEvent (juce::MidiMessage::noteOff (1, 60), 960.0);  // 1 s at 120 bpm and 480 ticks
+        for (const auto note : notes)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, note), 960.0);  // 1 s at 120 bpm and 480 ticks
+        }
         juce::MidiFile midi;
         midi.setTicksPerQuarterNote (480);
         midi.addTrack (track);
 
         const auto file = folder.getChildFile (name);
+        file.deleteFile();  // a FileOutputStream appends
         juce::FileOutputStream stream (file);
         midi.writeTo (stream);
         return file;
@@ -263,4 +294,166 @@ TEST_F (RenderToolTest, AFailedWriteKeepsTheExistingFile)
     const auto run = runTool ({ "--out", out.getFullPathName(), "--rate", "nope" });
     EXPECT_NE (run.exitCode, 0);
     EXPECT_EQ (out.loadFileAsString(), "previous render");
+}
+
+TEST_F (RenderToolTest, HelpDescribesEveryOptionWithItsDefault)
+{
+    for (const auto* spelling : { "--help", "-h" })
+    {
+        const auto run = runTool ({ spelling });
+        ASSERT_EQ (run.exitCode, 0) << spelling;
+        EXPECT_TRUE (run.output.startsWith ("usage: vorlane-render")) << run.output;
+    }
+
+    // An option's line: "  -h, --help  description" or "  --out FILE.wav  description (default: ...)".
+    struct OptionLine
+    {
+        juce::StringArray spellings;
+        juce::String description;
+    };
+
+    std::vector<OptionLine> optionLines;
+    const auto help = runTool ({ "--help" }).output;
+
+    for (const auto& line : juce::StringArray::fromLines (help))
+    {
+        if (! line.startsWith ("  -"))
+            continue;
+
+        OptionLine option;
+        const auto synopsis = line.trim().upToFirstOccurrenceOf ("  ", false, false);
+        for (const auto& part : juce::StringArray::fromTokens (synopsis, ",", {}))
+            option.spellings.add (part.trim().upToFirstOccurrenceOf (" ", false, false));
+        option.description = line.trim().fromFirstOccurrenceOf ("  ", false, false).trim();
+        optionLines.push_back (option);
+    }
+
+    struct ExpectedOption
+    {
+        const char* name;
+        bool hasDefault;  // the options that act and exit have none
+    };
+
+    constexpr ExpectedOption expected[] = {
+        { "--midi", true },        { "--out", true },          { "--format", true },        { "--rate", true },
+        { "--block", true },       { "--tail", true },         { "--mono", true },          { "--seed", true },
+        { "--set", true },         { "--preset", true },       { "--preset-file", true },   { "--inspire", true },
+        { "--evolve", true },      { "--save-preset", true },  { "--spectrogram", true },   { "--list-presets", false },
+        { "-h", false },           { "--help", false },
+    };
+
+    for (const auto& option : expected)
+    {
+        const auto line = std::find_if (optionLines.begin(), optionLines.end(),
+                                        [&] (const OptionLine& l) { return l.spellings.contains (option.name); });
+        ASSERT_NE (line, optionLines.end()) << option.name << " is missing from\n" << help;
+        EXPECT_GT (line->description.length(), 10) << option.name;
+        EXPECT_EQ (line->description.contains ("(default: "), option.hasDefault) << line->description;
+    }
+
+    // The parser accepts every option the help shows. A value option takes
+    // the first "--help" as its value and the second shows the help, so that
+    // nothing is rendered or written.
+    for (const auto& line : optionLines)
+        for (const auto& spelling : line.spellings)
+        {
+            const auto run = runTool ({ spelling, "--help", "--help" });
+            EXPECT_FALSE (run.output.contains ("unknown option")) << spelling << ": " << run.output;
+        }
+}
+
+TEST_F (RenderToolTest, AnUnknownOptionPointsToTheHelp)
+{
+    const auto out = folder.getChildFile ("never.wav");
+    const auto run = runTool ({ "--out", out.getFullPathName(), "--loudness", "11" });
+    EXPECT_EQ (run.exitCode, 2);
+    EXPECT_EQ (run.output.trim(), "vorlane-render: unknown option '--loudness' (see vorlane-render --help)");
+    EXPECT_FALSE (out.exists());
+}
+
+TEST_F (RenderToolTest, WritesEachSampleFormatAndOnlyFloatKeepsPeaksAboveFullScale)
+{
+    struct Case
+    {
+        const char* format;
+        unsigned int bitsPerSample;
+        bool floatingPoint;
+    };
+
+    for (const auto& [format, bitsPerSample, floatingPoint] : { Case { "16", 16, false }, Case { "24", 24, false },
+                                                                 Case { "32f", 32, true } })
+    {
+        const auto out = folder.getChildFile (juce::String ("loud-") + format + ".wav");
+        const auto run = runTool (chordRender (out, format));
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto reader = readWav (out);
+        ASSERT_NE (reader, nullptr) << format;
+        EXPECT_EQ (reader->bitsPerSample, bitsPerSample);
+        EXPECT_EQ (reader->usesFloatingPointData, floatingPoint);
+
+        const auto audio = readAll (*reader);
+        const auto peak = audio.getMagnitude (0, audio.getNumSamples());
+        if (floatingPoint)
+            EXPECT_GT (peak, 1.0f) << format;
+        else
+            EXPECT_LE (peak, 1.0f) << format;
+        EXPECT_GT (peak, 0.5f) << format;
+    }
+}
+
+TEST_F (RenderToolTest, RefusesAnUnknownFormatAndWritesNothing)
+{
+    const auto out = folder.getChildFile ("never.wav");
+
+    for (const auto* format : { "8", "32", "24bit", "float", "-1" })
+    {
+        const auto run = runTool ({ "--out", out.getFullPathName(), "--tail", "0", "--format", format });
+        EXPECT_EQ (run.exitCode, 2) << format;
+        EXPECT_TRUE (run.output.startsWith ("vorlane-render: --format expects 16, 24 or 32f, not '" + juce::String (format) + "'"))
+            << run.output;
+        EXPECT_FALSE (out.exists()) << format;
+    }
+}
+
+TEST_F (RenderToolTest, WarnsOfClippedSamplesOnlyWhereThePcmFileClipsThem)
+{
+    // The float file keeps the render as it is: count what a PCM file would clip.
+    const auto floatFile = folder.getChildFile ("loud-32f.wav");
+    EXPECT_EQ (runToolForStandardError (chordRender (floatFile, "32f")), "");
+
+    const auto reader = readWav (floatFile);
+    ASSERT_NE (reader, nullptr);
+    const auto audio = readAll (*reader);
+    int clipped = 0;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            clipped += std::abs (audio.getSample (channel, i)) > 1.0f ? 1 : 0;
+
+    const auto peakDecibels = juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()));
+    ASSERT_GT (clipped, 0);
+    ASSERT_GT (peakDecibels, 0.0f);
+
+    struct Case
+    {
+        const char* format;
+        const char* description;
+        bool loud;
+    };
+
+    for (const auto& [format, description, loud] : { Case { "16", "16-bit PCM", true }, Case { "24", "24-bit PCM", true },
+                                                      Case { "24", "24-bit PCM", false } })
+    {
+        const auto out = folder.getChildFile ("pcm.wav");
+        out.deleteFile();
+        const auto errors = runToolForStandardError (chordRender (out, format, loud));
+        EXPECT_TRUE (out.existsAsFile()) << format;
+
+        if (loud)
+            EXPECT_EQ (errors.trim(), "vorlane-render: warning: " + juce::String (clipped) + " samples clipped in the "
+                                          + description + " file (peak +" + juce::String (peakDecibels, 2)
+                                          + " dBFS); use --format 32f to keep them");
+        else
+            EXPECT_EQ (errors, "") << format;
+    }
 }

@@ -7,11 +7,12 @@ namespace tool_testing
 struct ToolRun
 {
     int exitCode = -1;
-    juce::String output;  // stdout and stderr together
+    juce::String output;  // stdout and stderr together, unless only one was asked for
 };
 
 // Runs a command-line tool to its end, as a user would from a shell.
-inline ToolRun runTool (const juce::String& tool, const juce::StringArray& arguments)
+inline ToolRun runTool (const juce::String& tool, const juce::StringArray& arguments,
+                        int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
 {
     juce::StringArray command { tool };
     command.addArray (arguments);
@@ -19,7 +20,7 @@ inline ToolRun runTool (const juce::String& tool, const juce::StringArray& argum
     juce::ChildProcess process;
     ToolRun run;
 
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! process.start (command, streams))
         return run;
 
     run.output = process.readAllProcessOutput();

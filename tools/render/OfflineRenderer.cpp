@@ -129,6 +129,9 @@ OfflineRenderer::Result OfflineRenderer::render (juce::AudioProcessor& processor
 
         for (int c = 0; c < channels; ++c)
             result.audio.copyFrom (c, start, block, c, 0, length);
+
+        if (settings.onProgress)
+            settings.onProgress ((double) (start + length) / (double) totalSamples);
     }
 
     result.processingSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);

@@ -13,6 +13,7 @@ public:
         int blockSize = 512;
         double tailSeconds = 3.0;
         bool mono = false;
+        std::function<void (double fractionDone)> onProgress;  // after each block, when set
     };
 
     struct Result

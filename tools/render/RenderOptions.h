@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WavFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -10,6 +12,7 @@ struct RenderOptions
 {
     juce::File midiFile;           // none: the built-in demo phrase
     juce::File outputFile;         // defaults to demo.wav in the working folder
+    WavFileWriter::SampleFormat sampleFormat = WavFileWriter::SampleFormat::pcm24;
     juce::File spectrogramFile;    // none: no picture
     double sampleRate = 48000.0;
     int blockSize = 512;
@@ -37,4 +40,5 @@ struct ParsedRenderOptions
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& workingDirectory);
 
-juce::String getRenderUsage();
+// Every option the parser accepts, one a line, with its default.
+juce::String getRenderHelp();

@@ -1,6 +1,26 @@
 #include "WavFileWriter.h"
 
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
+std::optional<WavFileWriter::SampleFormat> WavFileWriter::findSampleFormat (const juce::String& name)
+{
+    for (const auto& entry : sampleFormats)
+        if (name == entry.name)
+            return entry.format;
+
+    return std::nullopt;
+}
+
+const WavFileWriter::SampleFormatDetails& WavFileWriter::getDetails (SampleFormat format)
+{
+    for (const auto& entry : sampleFormats)
+        if (entry.format == format)
+            return entry;
+
+    jassertfalse;
+    return sampleFormats[0];
+}
+
+bool WavFileWriter::write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, SampleFormat format,
+                           juce::String& error)
 {
     if (file.isDirectory())
     {
@@ -26,8 +46,8 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio
         }
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), getDetails (format).bitsPerSample, {}, 0));
 
         if (writer == nullptr)
         {

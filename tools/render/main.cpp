@@ -1,8 +1,10 @@
 // vorlane-render: renders a MIDI file (or a built-in demo phrase) through the
-// instrument into a 24-bit WAV file.
+// instrument into a WAV file.
 
+#include "ClippingSummary.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
+#include "RenderProgressLine.h"
 #include "SpectrogramImage.h"
 #include "WavFileWriter.h"
 
@@ -12,12 +14,32 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 namespace
 {
 int fail (const juce::String& message, int exitCode = 1)
 {
     std::cerr << "vorlane-render: " << message << std::endl;
     return exitCode;
+}
+
+// PCM files clip samples beyond full scale; a float file keeps them.
+void warnAboutClipping (const juce::AudioBuffer<float>& audio, WavFileWriter::SampleFormat format)
+{
+    if (WavFileWriter::isFloatingPoint (format))
+        return;
+
+    const auto clipping = ClippingSummary::measure (audio);
+    if (clipping.clippedSamples == 0)
+        return;
+
+    const auto& floatFormat = WavFileWriter::getDetails (WavFileWriter::SampleFormat::float32);
+    const auto decibels = clipping.peakDecibels();
+
+    std::cerr << "vorlane-render: warning: " << clipping.clippedSamples << " samples clipped in the "
+              << WavFileWriter::getDetails (format).description << " file (peak " << (decibels > 0.0f ? "+" : "")
+              << juce::String (decibels, 2) << " dBFS); use --format " << floatFormat.name << " to keep them" << std::endl;
 }
 
 // Checked before rendering, so that a bad path fails at once.
@@ -41,13 +63,13 @@ int main (int argc, char* argv[])
     const auto parsed = parseRenderOptions (arguments, juce::File::getCurrentWorkingDirectory());
 
     if (parsed.error.isNotEmpty())
-        return fail (parsed.error + "\n" + getRenderUsage(), 2);
+        return fail (parsed.error + " (see vorlane-render --help)", 2);
 
     const auto& options = parsed.options;
 
     if (options.showHelp)
     {
-        std::cout << getRenderUsage() << std::endl;
+        std::cout << getRenderHelp() << std::endl;
         return 0;
     }
 
@@ -145,11 +167,24 @@ int main (int argc, char* argv[])
     settings.tailSeconds = options.tailSeconds;
     settings.mono = options.mono;
 
+    // Progress is for a person watching a terminal: pipes and logs stay clean.
+    std::optional<RenderProgressLine> progress;
+    if (isatty (STDERR_FILENO) != 0)
+    {
+        progress.emplace (std::cerr);
+        settings.onProgress = [&progress] (double fractionDone) { progress->update (fractionDone); };
+    }
+
     const auto result = OfflineRenderer::render (processor, sequence, settings);
 
+    if (progress.has_value())
+        progress->finish();
+
     juce::String error;
-    if (! writeWavFile (options.outputFile, result.audio, options.sampleRate, error))
+    if (! WavFileWriter::write (options.outputFile, result.audio, options.sampleRate, options.sampleFormat, error))
         return fail (error);
+
+    warnAboutClipping (result.audio, options.sampleFormat);
 
     // Saved as the editor's SAVE does: named after the file, in "User".
     if (options.savePresetFile != juce::File())
