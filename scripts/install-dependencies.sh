@@ -11,6 +11,7 @@ packages=(
     xvfb xauth openbox       # a display and a window manager for window tests and snapshots
     fonts-dejavu-core        # the window's typeface (with the favourite stars)
     clang-14 libclang-rt-14-dev   # libFuzzer and the thread sanitizer
+    chromium                 # opens the sound gallery's page headless in its test
 )
 
 missing=()
