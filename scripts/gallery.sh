@@ -67,7 +67,9 @@ if [ -z "$tool" ]; then
     cmake --build "$repository/build" --target vorlane-render
     tool=$repository/build/bin/vorlane-render
 fi
-[ -x "$tool" ] && [ -f "$tool" ] || fail "the render tool '$tool' is not an executable file"
+if [ ! -f "$tool" ] || [ ! -x "$tool" ]; then
+    fail "the render tool '$tool' is not an executable file"
+fi
 tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 
 # The output folder is ours only if it is new, empty or an earlier gallery:
@@ -136,9 +138,10 @@ write_phrase() {
     done
 
     local track=(0 255 81 3 7 161 32)   # tempo: 500000 microseconds a quarter note
-    local last=0 tick order status data1 data2
-    while read -r tick order status data1 data2; do
-        track+=($(vlq $((tick - last))) "$status" "$data1" "$data2")
+    local last=0 tick status data1 data2 delta
+    while read -r tick _ status data1 data2; do
+        read -ra delta <<< "$(vlq $((tick - last)))"
+        track+=("${delta[@]}" "$status" "$data1" "$data2")
         last=$tick
     done < <(printf '%s\n' "${events[@]}" | sort -n -k1,1 -k2,2)
     track+=(0 255 47 0)   # end of track

@@ -108,7 +108,7 @@ run_browser --allow-file-access-from-files --virtual-time-budget=60000 --dump-do
 
 report=$(sed -n '/<pre id="gallery-check">/,/<\/pre>/p' "$work/dom.html" | sed -e 's/<[^>]*>//g' | unescape_html)
 echo "$report" | sed 's/^/    /'
-check "the check ran to its end in the page" grep -qx done <<< "$report"
+check "the check ran to its end in the page" grep -qx "done" <<< "$report"
 check "four players" grep -qx 'players 4' <<< "$report"
 check "four spectrograms" grep -qx 'pictures 4' <<< "$report"
 check "no errors in the page" bash -c '! grep -q "^problem" <<< "$1"' _ "$report"
