@@ -15,6 +15,7 @@ packages=(
     desktop-file-utils       # checks the installed menu entry
     fonts-dejavu-core        # the window's typeface (with the favourite stars)
     clang-14 libclang-rt-14-dev   # libFuzzer and the thread sanitizer
+    chromium                 # opens the sound gallery's page headless in its test
 )
 
 missing=()
