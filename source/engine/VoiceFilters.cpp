@@ -112,6 +112,7 @@ void VoiceFilters::clear() noexcept
 {
     clearStates();
     configurationKey = -1;
+    coefficientCache[0] = coefficientCache[1] = {};
 }
 
 void VoiceFilters::startNote (const VorlaneEngineParameters& record) noexcept
@@ -126,6 +127,9 @@ void VoiceFilters::updateForBlock (const VorlaneEngineParameters& r, float sr, i
                                    float smoothingCoefficient) noexcept
 {
     note = noteNumber;
+    if (sr != sampleRateValue)
+        coefficientCache[0] = coefficientCache[1] = {};
+
     sampleRateValue = sr;
     glide = smoothingCoefficient;
 
@@ -220,33 +224,39 @@ void VoiceFilters::process (float& left, float& right, const SineTable& sine, fl
     float f2[2] = { x[0], x[1] };
 
     // The two filters spread the stereo image in opposite directions.
-    // Without a stereo offset both channels share one cutoff and one set of coefficients.
-    auto filterCoefficients = [this, &cutoffFor, sr] (int f, float pitch, float stereoOffset, Coefficients* out)
+    // Without a stereo offset both channels share one cutoff and one set of
+    // coefficients. While nothing they are made from moves (a settled
+    // cutoff, a held envelope, no motion) the last sample's are used again.
+    auto filterCoefficients = [this, &cutoffFor, sr] (int f, float pitch, float stereoOffset) -> const Coefficients*
     {
         const auto& s = smoothed[f];
+        auto& cache = coefficientCache[f];
+        const CoefficientKey key { s.cutoff, s.resonance, s.drive, pitch, stereoOffset, model[f] };
+
+        if (key == cache.key)
+            return cache.coefficients;
+
+        cache.key = key;
+        auto* out = cache.coefficients;
         out[0] = coefficientsFor (cutoffFor (s.cutoff, pitch - stereoOffset), s.resonance, model[f], sr);
         out[1] = stereoOffset == 0.0f ? out[0]
                                       : coefficientsFor (cutoffFor (s.cutoff, pitch + stereoOffset), s.resonance, model[f], sr);
 
-        // The drive's normaliser changes only while the drive glides.
         const auto gain = driveGainFor (s.drive, out[0].model);
-        if (gain != driveNormaliserInput[f])
-        {
-            driveNormaliserInput[f] = gain;
-            driveNormaliserOutput[f] = driveNormaliserFor (gain);
-        }
+        const auto normaliser = driveNormaliserFor (gain);
 
         for (int c = 0; c < 2; ++c)
         {
             out[c].driveGain = gain;
-            out[c].driveNormaliser = driveNormaliserOutput[f];
+            out[c].driveNormaliser = normaliser;
         }
+
+        return out;
     };
 
     if (e1 > 1.0e-5f)
     {
-        Coefficients coefficients[2];
-        filterCoefficients (0, pitch1, 7.0f * stereo, coefficients);
+        const auto* coefficients = filterCoefficients (0, pitch1, 7.0f * stereo);
 
         for (int c = 0; c < 2; ++c)
             f1[c] = runStage (x[c], states[(size_t) (c * 2)], states[(size_t) (c * 2 + 1)], coefficients[c], mode[0],
@@ -255,8 +265,7 @@ void VoiceFilters::process (float& left, float& right, const SineTable& sine, fl
 
     if (e2 > 1.0e-5f)
     {
-        Coefficients coefficients[2];
-        filterCoefficients (1, pitch2, -5.04f * stereo, coefficients);
+        const auto* coefficients = filterCoefficients (1, pitch2, -5.04f * stereo);
 
         for (int c = 0; c < 2; ++c)
         {

@@ -81,8 +81,26 @@ private:
     float airState[2] {};
     Settings smoothed[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
     Settings target[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
-    float driveNormaliserInput[2] { -1.0f, -1.0f };
-    float driveNormaliserOutput[2] { 1.0f, 1.0f };
+    // What a filter's coefficients were last made from, and them.
+    struct CoefficientKey
+    {
+        float cutoff = -1.0f, resonance = -1.0f, drive = -1.0f, pitch = 0.0f, stereoOffset = 0.0f;
+        int model = -1;
+
+        bool operator== (const CoefficientKey& other) const noexcept
+        {
+            return cutoff == other.cutoff && resonance == other.resonance && drive == other.drive
+                   && pitch == other.pitch && stereoOffset == other.stereoOffset && model == other.model;
+        }
+    };
+
+    struct CoefficientCache
+    {
+        CoefficientKey key;
+        Coefficients coefficients[2];
+    };
+
+    CoefficientCache coefficientCache[2];
     float balanceSmoothed = 0.35f;
     float balanceTarget = 0.35f;
     int configurationKey = -1;
