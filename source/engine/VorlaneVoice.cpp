@@ -575,7 +575,11 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
         const auto sc = 1.0f + 0.86f * spectralMod;
         const auto sc2 = 1.0f + 0.48f * (sc - 1.0f);
 
-        transientGain *= transientDecay;
+        // Read only while above 1e-4 and never raised again after the note-on,
+        // so it stops there: decaying on, it would reach the denormal range,
+        // slow to compute wherever denormals are not flushed.
+        if (transientGain > 1.0e-4f)
+            transientGain *= transientDecay;
 
         const auto k = smoothingCoefficient;
         smoothed.wood += (smoothedTarget.wood - smoothed.wood) * k;
