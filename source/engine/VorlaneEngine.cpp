@@ -291,10 +291,16 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             if (voices[v].active)
                 sounding[v] = voices[v].beginChunk (count);
 
+        size_t noisyVoices[numVoices];
+        size_t numNoisyVoices = 0;
+        for (size_t v = 0; v < voices.size(); ++v)
+            if (sounding[v] > 0 && voices[v].drawsNoise())
+                noisyVoices[numNoisyVoices++] = v;
+
         for (int s = 0; s < count; ++s)
-            for (size_t v = 0; v < voices.size(); ++v)
-                if (s < sounding[v] && voices[v].drawsNoise())
-                    noiseWhite[v][(size_t) s] = Voice::drawUniform (random);
+            for (size_t n = 0; n < numNoisyVoices; ++n)
+                if (s < sounding[noisyVoices[n]])
+                    noiseWhite[noisyVoices[n]][(size_t) s] = Voice::drawUniform (random);
 
         for (size_t v = 0; v < voices.size(); ++v)
         {
