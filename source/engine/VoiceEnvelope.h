@@ -67,7 +67,7 @@ public:
     {
         float input = -1.0f;
         float output = 0.0f;
-        float shape (float level, float curve, float exponent) noexcept;
+        float shape (float envelopeLevel, float curve, float exponent) noexcept;
     };
 
 private:
@@ -113,12 +113,12 @@ inline bool VoiceEnvelope::step() noexcept
     }
 }
 
-inline float VoiceEnvelope::CurveCache::shape (float level, float curve, float exponent) noexcept
+inline float VoiceEnvelope::CurveCache::shape (float envelopeLevel, float curve, float exponent) noexcept
 {
-    if (level != input)
+    if (envelopeLevel != input)
     {
-        input = level;
-        output = shapeByCurve (level, curve, exponent);
+        input = envelopeLevel;
+        output = shapeByCurve (envelopeLevel, curve, exponent);
     }
 
     return output;
