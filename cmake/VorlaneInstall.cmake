@@ -45,9 +45,12 @@ install(CODE "
 
     # The menu entry names the installed program by its full path: a desktop
     # session does not always have ~/.local/bin on its PATH.
+    # Written in place (not through the build folder, which a root install
+    # would leave with a file the user can no longer replace).
     set(VORLANE_EXECUTABLE \"\${bin_dir}/vorlane-merva\")
-    configure_file(\"${VORLANE_DESKTOP_TEMPLATE}\" \"${CMAKE_BINARY_DIR}/install/vorlane-merva.desktop\" @ONLY)
-    file(INSTALL \"${CMAKE_BINARY_DIR}/install/vorlane-merva.desktop\"
-         DESTINATION \"\${share_dir}/applications\")
+    set(desktop_entry \"\${share_dir}/applications/vorlane-merva.desktop\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${desktop_entry}\")
+    configure_file(\"${VORLANE_DESKTOP_TEMPLATE}\" \"\$ENV{DESTDIR}\${desktop_entry}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${desktop_entry}\")
     file(INSTALL \"${VORLANE_ICON}\" DESTINATION \"\${share_dir}/icons/hicolor/scalable/apps\")
 ")
