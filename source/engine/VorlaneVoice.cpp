@@ -511,7 +511,7 @@ void VorlaneVoice::updateEnvelopes (const VorlaneEngineParameters& r, double sam
     const auto filterSustain = clamp01 (r.filterEnvSustain);
     fc.sustainLevel = filterSustain;
     fc.attackStep = VoiceEnvelope::stepFor (filterAttack, sampleRate);
-    fc.decayStep = filterSustain < 0.99999f ? (1.0 - (double) filterSustain) / std::max (1.0, (double) filterDecay * sampleRate) : 0.0;
+    fc.decayStep = VoiceEnvelope::decayStepFor (filterSustain, filterDecay, sampleRate);
     fc.releaseFactor = VoiceEnvelope::releaseFactorFor (filterRelease, sampleRate);
     filterEnvelopeCurve = clamp01 (r.filterEnvCurve);
     filterEnvelopeCurveExponent = VoiceEnvelope::curveExponentFor (filterEnvelopeCurve);
