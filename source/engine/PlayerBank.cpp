@@ -13,40 +13,38 @@ using namespace vorlane;
 namespace
 {
 constexpr int lanes = PlayerBank::lanes;
+constexpr int group = PlayerBank::group;
 constexpr double twoPiExact = 6.283185307179586;
 
-// The mean of sin(2π(r·u + o)) over one restart cycle, u from 0 to `cycles`,
-// is meanCos·cos(2πo) + meanSin·sin(2πo); the two weights depend on the ratio alone.
-void restartMeanWeights (float ratio, double cycles, float& meanCos, float& meanSin) noexcept
+// cos and sin of 2π·cycles, the whole turns taken off first so that large
+// phases keep their precision.
+void rotation (double cycles, double& c, double& s) noexcept
 {
-    const auto span = twoPiExact * (double) ratio * cycles;
-    meanCos = (float) ((1.0 - std::cos (span)) / span);
-    meanSin = (float) (std::sin (span) / span);
+    const auto angle = twoPiExact * (cycles - std::floor (cycles));
+    c = std::cos (angle);
+    s = std::sin (angle);
 }
 
-float restartMean (float meanCos, float meanSin, double angle) noexcept
+bool nearlyZero (double x) noexcept
 {
-    return (float) ((double) meanCos * std::cos (angle) + (double) meanSin * std::sin (angle));
+    return std::abs (x) < 1.0e-9;
 }
-
 } // namespace
 
 //==============================================================================
 struct PlayerBankKernel
 {
-    static void renderPortable (PlayerBank& bank, const float* table, const PlayerBank::ChunkInputs& in, float* left,
-                                float* right) noexcept;
-    static void renderAvx2 (PlayerBank& bank, const float* table, const PlayerBank::ChunkInputs& in, float* left,
-                            float* right) noexcept;
+    static void renderPortable (PlayerBank& bank, const PlayerBank::ChunkInputs& in, float* left, float* right,
+                                float* driveLeft, float* driveRight) noexcept;
+    static void renderAvx2 (PlayerBank& bank, const PlayerBank::ChunkInputs& in, float* left, float* right,
+                            float* driveLeft, float* driveRight) noexcept;
 };
 
 #define VORLANE_KERNEL_NAMESPACE portable_lanes
 #define VORLANE_KERNEL_FUNCTION renderPortable
-#define VORLANE_HARDWARE_GATHER 0
 #include "PlayerBankKernel.inl"
 #undef VORLANE_KERNEL_NAMESPACE
 #undef VORLANE_KERNEL_FUNCTION
-#undef VORLANE_HARDWARE_GATHER
 
 // The same kernel for AVX2 (no FMA: contracting multiply-adds would move the
 // sound away from the plain formulas it is checked against), chosen at run
@@ -60,11 +58,9 @@ struct PlayerBankKernel
  #endif
  #define VORLANE_KERNEL_NAMESPACE avx2_lanes
  #define VORLANE_KERNEL_FUNCTION renderAvx2
- #define VORLANE_HARDWARE_GATHER 1
  #include "PlayerBankKernel.inl"
  #undef VORLANE_KERNEL_NAMESPACE
  #undef VORLANE_KERNEL_FUNCTION
- #undef VORLANE_HARDWARE_GATHER
  #if defined(__clang__)
   #pragma clang attribute pop
  #else
@@ -99,26 +95,16 @@ void PlayerBank::useAvx2Kernel (bool useIt) noexcept
     avx2Chosen = useIt && avx2Available;
 }
 
+float PlayerBank::nyquistFade (float cyclesPerSample) noexcept
+{
+    return clamp01 ((0.5f - cyclesPerSample) / 0.04f);
+}
+
 //==============================================================================
 PlayerBank::PlayerBank() noexcept
 {
-    float meanCos, meanSin;
-    restartMeanWeights (5.0f, 1.0, meanCos, meanSin);
-
     for (int l = 0; l < lanes; ++l)
-    {
-        transientMean[l] = restartMean (meanCos, meanSin, twoPiExact * (double) (0.17f * (float) l));
         onsetScale[l] = 1.0f;
-    }
-}
-
-void PlayerBank::clearRows() noexcept
-{
-    // Slots not played in the last block have not followed the motion phase.
-    for (int k = numRows; k < maxRows; ++k)
-        rows[k].meansValid = false;
-
-    numRows = 0;
 }
 
 void PlayerBank::startNote() noexcept
@@ -127,76 +113,136 @@ void PlayerBank::startNote() noexcept
     {
         cycle[l] = 0.0f;
         fade[l] = 0.0f;
-        driveCentring[l] = {};
-        anglesCurrent[l] = false;
     }
 
-    // A new note has a new motion phase: every moving mean starts afresh.
+    // New phases: every row's rotations start afresh.
     for (auto& row : rows)
-        row.meansValid = false;
+        row.readyLanes = 0;
+
+    numActiveRows = 0;
 }
 
-PlayerBank::Row& PlayerBank::addRow (int gain, bool twoCycles) noexcept
+void PlayerBank::clearRows() noexcept
 {
-    auto& row = rows[numRows++];
+    // A row left out of the last block has not turned with the players.
+    bool wasActive[maxRows] {};
+    for (int k = 0; k < numActiveRows; ++k)
+        wasActive[activeRows[k]] = true;
+
+    for (int slot = 0; slot < maxRows; ++slot)
+        if (! wasActive[slot])
+            rows[slot].readyLanes = 0;
+
+    numActiveRows = 0;
+}
+
+PlayerBank::Row& PlayerBank::addRow (int slot, int gain, bool twoCycles, bool afterDrive) noexcept
+{
+    activeRows[numActiveRows++] = slot;
+    auto& row = rows[slot];
     row.gain = gain;
     row.twoCycles = twoCycles;
+    row.afterDrive = afterDrive;
     return row;
 }
 
-void PlayerBank::finishRow (Row& row, double motionPhase, float motionIncrement) noexcept
+void PlayerBank::prepareRow (Row& row, int players, double motionPhase, float motionIncrement) noexcept
 {
-    bool moving = false;
-    bool unchanged = row.meansValid;
+    const auto cycles = row.twoCycles ? 2.0 : 1.0;
+    bool moving = false, restarts = false;
 
     for (int l = 0; l < lanes; ++l)
     {
         moving = moving || row.motionOffset[l] != 0.0f;
-        unchanged = unchanged && row.ratio[l] == row.meanRatio[l] && row.offset[l] == row.meanOffset[l]
-                    && row.motionOffset[l] == row.meanMotionOffset[l];
-    }
 
-    unchanged = unchanged && row.moving == moving;
-    row.moving = moving;
+        if (l >= players && fade[l] <= 0.0f)
+            continue;
 
-    if (! unchanged)
-    {
-        const auto cycles = row.twoCycles ? 2.0 : 1.0;
+        const auto ratio = row.ratio[l];
+        const auto increment = phaseIncrement[l];
+        const auto bit = (uint8_t) (1u << l);
+        const auto ready = (row.readyLanes & bit) != 0;
+        const auto sameRow = ready && row.madeRatio[l] == ratio && row.madeOffset[l] == row.offset[l]
+                             && row.madeMotionOffset[l] == row.motionOffset[l] && row.madeTwoCycles == row.twoCycles;
+        const auto sameSteps = sameRow && row.madeIncrement[l] == increment && row.madeMotionIncrement[l] == motionIncrement;
 
-        for (int l = 0; l < lanes; ++l)
+        row.nyquistScale[l] = row.scale[l] * nyquistFade (ratio * increment);
+
+        if (! sameRow)
         {
-            restartMeanWeights (row.ratio[l], cycles, row.meanCos[l], row.meanSin[l]);
-            row.meanRatio[l] = row.ratio[l];
-            row.meanOffset[l] = row.offset[l];
-            row.meanMotionOffset[l] = row.motionOffset[l];
+            // The restart turns P back by span = ratio · cycles.
+            const auto span = (double) ratio * cycles;
+            double c, s;
+            rotation (span, c, s);
+            row.restartCos[l] = c;
+            row.restartSin[l] = -s;
+            row.jumpCos[l] = (float) (1.0 - c);
+            row.jumpSin[l] = (float) s;
 
-            const auto angle = twoPiExact * ((double) row.offset[l] + (double) row.motionOffset[l] * motionPhase);
-            row.angleCos[l] = std::cos (angle);
-            row.angleSin[l] = std::sin (angle);
-            row.fixedMean[l] = restartMean (row.meanCos[l], row.meanSin[l], angle);
+            // The rotations from the player's phase and the motion phase now.
+            const auto u = phase[l] + (row.twoCycles ? (double) cycle[l] : 0.0);
+            const auto offset = (double) row.offset[l] + (double) row.motionOffset[l] * motionPhase;
+            rotation ((double) ratio * u + offset, row.phaseCos[l], row.phaseSin[l]);
+            rotation (offset, row.offsetCos[l], row.offsetSin[l]);
         }
 
-        row.turnMotionIncrement = -1.0f;
-        row.meansValid = true;
-    }
-
-    // The turns by 1 to 8 samples follow the motion rate of the block.
-    if (moving && row.turnMotionIncrement != motionIncrement)
-    {
-        for (int l = 0; l < lanes; ++l)
+        if (! sameSteps)
         {
+            const auto phaseStep = (double) ratio * (double) increment + (double) row.motionOffset[l] * (double) motionIncrement;
+            double c, s;
+            rotation (phaseStep, c, s);
+            row.stepCos[l] = c;
+            row.stepSin[l] = s;
+
+            // e^(i2π·j·ΔP), j = 1..8, by repeated turns.
+            auto jc = c, js = s;
             for (int j = 0; j < group; ++j)
             {
-                const auto turn = twoPiExact * (double) row.motionOffset[l] * (double) motionIncrement * (double) (j + 1);
-                row.turnCos[l][j] = std::cos (turn);
-                row.turnSin[l][j] = std::sin (turn);
-                row.turnCosFloat[l][j] = (float) row.turnCos[l][j];
-                row.turnSinFloat[l][j] = (float) row.turnSin[l][j];
+                row.laneStepCos[l][j] = (float) jc;
+                row.laneStepSin[l][j] = (float) js;
+                if (j < group - 1)
+                {
+                    const auto nc = jc * c - js * s;
+                    js = js * c + jc * s;
+                    jc = nc;
+                }
             }
+            row.groupStepCos[l] = jc;
+            row.groupStepSin[l] = js;
+
+            const auto offsetStep = (double) row.motionOffset[l] * (double) motionIncrement;
+            rotation (offsetStep, row.offsetStepCos[l], row.offsetStepSin[l]);
+            rotation (offsetStep * group, row.offsetGroupStepCos[l], row.offsetGroupStepSin[l]);
+
+            // The mean of sin(2π(P0 + span·t)) over a restart cycle, t from 0 to
+            // 1: ((1 − cos 2π·span)·cos 2πo + sin 2π·span · sin 2πo) / (2π·span).
+            // The BLAMP corrections add, per restart, a twelfth of the kink's
+            // slope change, g = 2π·ΔP·((1 − cos 2π·span)·cos 2πo + sin 2π·span ·
+            // sin 2πo): spread over the cycle's 1 / ΔP... samples, they belong
+            // to the mean too.
+            const auto span = (double) ratio * cycles;
+            const auto slope = twoPiExact * phaseStep;
+            const auto spanAngle = twoPiExact * span;
+            const auto blampShare = slope * (double) increment / (12.0 * cycles);
+            const auto meanWeight = spanAngle > 1.0e-12 ? 1.0 / spanAngle : 0.0;
+            row.meanCos[l] = (float) ((meanWeight + blampShare) * (double) row.jumpCos[l]);
+            row.meanSin[l] = (float) ((meanWeight + blampShare) * (double) row.jumpSin[l]);
+            row.slopeScale[l] = (float) slope;
         }
 
-        row.turnMotionIncrement = motionIncrement;
+        restarts = restarts || ! nearlyZero (row.jumpCos[l]) || ! nearlyZero (row.jumpSin[l]);
+
+        row.madeRatio[l] = ratio;
+        row.madeOffset[l] = row.offset[l];
+        row.madeMotionOffset[l] = row.motionOffset[l];
+        row.madeIncrement[l] = increment;
+        row.madeMotionIncrement[l] = motionIncrement;
+        row.readyLanes = (uint8_t) (row.readyLanes | bit);
     }
+
+    row.madeTwoCycles = row.twoCycles;
+    row.moving = moving;
+    row.restarts = restarts;
 }
 
 void PlayerBank::setBlockValues (float newDriveGain, float newDriveNormaliser, float newFadeStep, float timingVariation,
@@ -217,14 +263,14 @@ void PlayerBank::setBlockValues (float newDriveGain, float newDriveNormaliser, f
     stillGainsPlayers = -1;
 }
 
-void PlayerBank::render (const SineTable& sine, const ChunkInputs& inputs, float* left, float* right) noexcept
+void PlayerBank::render (const ChunkInputs& inputs, float* left, float* right, float* driveLeft, float* driveRight) noexcept
 {
 #if defined(__x86_64__)
     if (avx2Chosen)
     {
-        PlayerBankKernel::renderAvx2 (*this, sine.data(), inputs, left, right);
+        PlayerBankKernel::renderAvx2 (*this, inputs, left, right, driveLeft, driveRight);
         return;
     }
 #endif
-    PlayerBankKernel::renderPortable (*this, sine.data(), inputs, left, right);
+    PlayerBankKernel::renderPortable (*this, inputs, left, right, driveLeft, driveRight);
 }

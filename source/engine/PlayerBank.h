@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SineTable.h"
-
 #include <cstdint>
 
 // The players of one voice and their partial rows, rendered a chunk of
@@ -11,66 +9,75 @@
 // has it). Each player adds its stereo share to the chunk's sums in player
 // order, as a per-sample loop over the players would.
 //
+// A row is the sine sin(2π·P) of its phase P = ratio·u + offset +
+// motionOffset·m, with u the player's phase (for the rows below the
+// fundamental, its phase over two cycles) and m the voice's motion phase. P
+// is carried as the rotation e^(i2πP) in double and turned by one step per
+// sample, so a row costs a complex product per eight samples and no table
+// reads. When the player's cycle restarts, P jumps back by ratio·cycles: the
+// rotation turns by that amount, and the jump's step and kink are smoothed
+// by band-limited corrections (two-sample polynomial BLEP and BLAMP) on the
+// samples either side of the restart. Rows near or above Nyquist fade out.
+//
 // The voice fills the per-note values at note-on, the rows and block values
 // in its block update, and the per-sample inputs for each chunk.
 class PlayerBank
 {
 public:
     static constexpr int lanes = 8;        // players
-    static constexpr int maxRows = 18;
     static constexpr int group = 8;        // samples per SIMD step
     static constexpr int maxChunk = 32;    // samples per chunk
+    static constexpr int maxRows = 19;     // row slots, fixed per kind of row
 
     // A row of the partial bank for all players: each player adds
-    // (sinT(ratio·u + offset + motionOffset·m) − mean) · scale · gain, with u
-    // the player's phase (for the rows below the fundamental, its phase over
-    // two cycles), m the voice's motion phase and gain the row's gain of the
-    // sample. The mean over one restart cycle, meanCos·cos(2πo) +
-    // meanSin·sin(2πo) with o = offset + motionOffset·m, keeps the row free of
-    // DC; for a moving offset its angle is carried from sample to sample.
+    // (sin(2πP) − mean) · scale · gain, with gain the row's gain of the sample.
+    // The mean over one restart cycle (meanCos·cos(2πo) + meanSin·sin(2πo),
+    // o = offset + motionOffset·m) keeps the row free of DC.
     struct Row
     {
-        alignas (32) float ratio[lanes] {};
-        alignas (32) float offset[lanes] {};
-        alignas (32) float motionOffset[lanes] {};
-        alignas (32) float scale[lanes] {};
-        alignas (32) float meanCos[lanes] {};
-        alignas (32) float meanSin[lanes] {};
-        alignas (32) float fixedMean[lanes] {};
+        // Filled by the voice for every player before prepareRow.
+        float ratio[lanes] {};
+        float offset[lanes] {};
+        float motionOffset[lanes] {};
+        float scale[lanes] {};
         int gain = 0;
         bool twoCycles = false;
-        bool moving = false;
+        bool afterDrive = false;  // added after the player's drive (the attack transient)
 
-        // Moving rows: each player's angle at its last sample, and the turns
-        // by 1 to 8 samples' worth of motion (in double to carry the angle,
-        // in float to spread it over the eight samples of a step).
-        double angleCos[lanes] {};
-        double angleSin[lanes] {};
-        double turnCos[lanes][group] {};
-        double turnSin[lanes][group] {};
-        alignas (32) float turnCosFloat[lanes][group] {};
-        alignas (32) float turnSinFloat[lanes][group] {};
+        // Worked out by prepareRow from the above, the players' increments
+        // and the motion rate.
+        bool moving = false;    // some player's offset follows the motion phase
+        bool restarts = false;  // some player's row jumps when its cycle restarts
+        float nyquistScale[lanes] {};        // scale, faded out near Nyquist
+        float meanCos[lanes] {}, meanSin[lanes] {};
+        float jumpCos[lanes] {}, jumpSin[lanes] {};  // 1 − cos(2π·span), sin(2π·span)
+        float slopeScale[lanes] {};          // 2π·(cycles of P per sample)
 
-        // What the means and turns were last worked out for; a row rebuilt
-        // unchanged keeps them.
-        float meanRatio[lanes] {};
-        float meanOffset[lanes] {};
-        float meanMotionOffset[lanes] {};
-        float turnMotionIncrement = -1.0f;
-        bool meansValid = false;
-    };
+        // e^(i2π·j·ΔP) for the lanes j = 1..8 of a step, in float.
+        alignas (32) float laneStepCos[lanes][group] {};
+        alignas (32) float laneStepSin[lanes][group] {};
 
-    // The drive's saturation turns an uneven waveform into DC. Each player
-    // measures the mean of its driven signal over every restart period (two
-    // fundamental cycles) and removes it, gliding to each new measurement
-    // over the following period, so that the waveform itself is untouched.
-    struct DriveCentring
-    {
-        double sum = 0.0;
-        int count = 0;
-        float offset = 0.0f;
-        float step = 0.0f;
-        int stepsLeft = 0;
+        // In double: one sample's turn, eight samples' turn, the restart's
+        // turn e^(−i2π·span), the motion offset's turn per sample and per
+        // eight samples.
+        double stepCos[lanes] {}, stepSin[lanes] {};
+        double groupStepCos[lanes] {}, groupStepSin[lanes] {};
+        double restartCos[lanes] {}, restartSin[lanes] {};
+        double offsetStepCos[lanes] {}, offsetStepSin[lanes] {};
+        double offsetGroupStepCos[lanes] {}, offsetGroupStepSin[lanes] {};
+
+        // The rotations e^(i2πP) and e^(i2πo) at each player's last sample.
+        double phaseCos[lanes] {}, phaseSin[lanes] {};
+        double offsetCos[lanes] {}, offsetSin[lanes] {};
+
+        // What the values above were last worked out from; a row rebuilt
+        // unchanged keeps them, a changed one starts its rotations afresh
+        // from the players' phases.
+        float madeRatio[lanes] {}, madeOffset[lanes] {}, madeMotionOffset[lanes] {};
+        float madeIncrement[lanes] {};
+        float madeMotionIncrement[lanes] {};
+        bool madeTwoCycles = false;
+        uint8_t readyLanes = 0;
     };
 
     // What a chunk of the players reads from the voice, one value per sample.
@@ -78,13 +85,11 @@ public:
     {
         int count = 0;
         const float* rowGains = nullptr;         // [gain][sample], maxChunk apart
-        const double* motionPhase = nullptr;     // advanced for each sample
-        const float* motionPhaseFloat = nullptr; // the same, as the rows read it
+        const float* motionPhaseFloat = nullptr; // the motion phase, as the pan sway reads it
         const bool* motionWrapped = nullptr;     // the motion phase wrapped on this sample
         const int* soundingPlayers = nullptr;
         const float* envelope = nullptr;
         const float* inverseEnvelope = nullptr;  // 1 / envelope, or 0 below 1e-5
-        const float* transientAmount = nullptr;  // transient gain · scale · gesture modulation; 0 when off
         const float* panOffset = nullptr;
         const float* swayMean = nullptr;         // with pan motion: the sounding players' mean sway
         float panMotionDepth = 0.0f;             // 0 without pan motion
@@ -95,19 +100,23 @@ public:
     // The per-note reset of a note-on; the engine then sets the phases and seat values.
     void startNote() noexcept;
 
-    // Rows: cleared and added again in every block update.
+    // Rows: the voice lists the block's rows again in every block update.
     void clearRows() noexcept;
-    Row& addRow (int gain, bool twoCycles) noexcept;
-    // Works out the row's means (kept when the row is unchanged) once its lanes are filled.
-    void finishRow (Row& row, double motionPhase, float motionIncrement) noexcept;
+    Row& addRow (int slot, int gain, bool twoCycles, bool afterDrive = false) noexcept;
+    // Works out a row's steps, means and rotations for the players that can
+    // sound (the first `players`), once its lanes are filled. motionPhase is
+    // the voice's motion phase at the players' last sample.
+    void prepareRow (Row& row, int players, double motionPhase, float motionIncrement) noexcept;
 
-    // Block values read by render; the pan gains are worked out again.
+    // Block values read by render.
     void setBlockValues (float driveGain, float driveNormaliser, float fadeStep, float timingVariation,
                          const float* playerWeights) noexcept;
 
     // Adds the players' stereo sum of each sample (before the voice's level
-    // normalisers) to left and right, which hold inputs.count samples.
-    void render (const SineTable& sine, const ChunkInputs& inputs, float* left, float* right) noexcept;
+    // normalisers) to left and right, which hold inputs.count samples. With
+    // the drive on, what the drive adds to the clean sum is also added to
+    // driveLeft and driveRight, so that the voice can take its DC out.
+    void render (const ChunkInputs& inputs, float* left, float* right, float* driveLeft, float* driveRight) noexcept;
 
     // The kernel is built for any x86-64 CPU and again for AVX2; the AVX2
     // build renders wherever the CPU has it. Tests switch between the two to
@@ -115,7 +124,12 @@ public:
     static bool avx2KernelAvailable() noexcept;
     static void useAvx2Kernel (bool useIt) noexcept;
 
-    int getNumRows() const noexcept { return numRows; }
+    int getNumRows() const noexcept { return numActiveRows; }
+    bool driveIsOn() const noexcept { return driveGain > 0.0f; }
+
+    // A row of `cycles` per sample fades out as it nears Nyquist: fully
+    // there below 0.46 of the sample rate, silent from 0.5 on.
+    static float nyquistFade (float cyclesPerSample) noexcept;
 
     //==========================================================================
     // Per-player values fixed at note-on (public for the engine and tests).
@@ -140,19 +154,14 @@ public:
     // 1 while the player sounds; when a release thins the voice out, a dropped
     // player fades to 0 instead of stopping at once, and then keeps its phase.
     float fade[lanes] {};
-    DriveCentring driveCentring[lanes] {};
 
 private:
     friend struct PlayerBankKernel;
 
-    int numRows = 0;
     Row rows[maxRows];
+    int activeRows[maxRows] {};
+    int numActiveRows = 0;
 
-    // False once a player has sat out a stretch: its moving angles are then
-    // worked out afresh when it plays again.
-    bool anglesCurrent[lanes] {};
-
-    float transientMean[lanes] {};
     float onsetThreshold[lanes] {};
     float onsetScale[lanes] {};
     float seatWeight[lanes] {};

@@ -1,7 +1,6 @@
 // The players' kernel and its lane helpers, included twice by PlayerBank.cpp:
-// once for any x86-64 CPU and once inside an AVX2 target region, where the
-// sine-table reads are hardware gathers. VORLANE_KERNEL_NAMESPACE,
-// VORLANE_KERNEL_FUNCTION and VORLANE_HARDWARE_GATHER choose the build.
+// once for any x86-64 CPU and once inside an AVX2 target region.
+// VORLANE_KERNEL_NAMESPACE and VORLANE_KERNEL_FUNCTION choose the build.
 
 namespace
 {
@@ -26,47 +25,36 @@ VORLANE_LANES void select (const Ints& mask, const Floats& a, const Floats& b, F
 
 VORLANE_LANES void splat (float x, Floats& out) noexcept { out = Floats {} + x; }
 
-// Eight sine-table readings, as SineTable::lookup reads one.
-VORLANE_LANES void tableRead (const float* table, const Floats& cycles, Floats& out) noexcept
+// sin(2π·x) for |x| < 2^22 to within 1.2e-7: the whole turns and the half
+// turn folded away, then a degree-13 odd polynomial over ±π/2.
+VORLANE_LANES void sineOfCycles (const Floats& x, Floats& out) noexcept
 {
-    Floats one, zero {}, wrapped;
-    splat (1.0f, one);
-    const auto fraction = cycles - __builtin_convertvector (__builtin_convertvector (cycles, Ints), Floats);
-    select (fraction < 0.0f, one, zero, wrapped);
-    const auto position = (fraction + wrapped) * (float) SineTable::size;
-
-    // Out-of-range positions (only a NaN gives one) read the first entry.
-    auto index = __builtin_convertvector (position, Ints);
-    const auto tooLow = index < 0;
-    const auto tooHigh = index > SineTable::size - 1;
-    index = (index & ~(tooLow | tooHigh)) | (tooHigh & (SineTable::size - 1));
-    const auto part = position - __builtin_convertvector (index, Floats);
-
-#if VORLANE_HARDWARE_GATHER
-    const auto entry = (Floats) _mm256_i32gather_ps (table, (__m256i) index, 4);
-    const auto next = (Floats) _mm256_i32gather_ps (table + 1, (__m256i) index, 4);
-#else
-    Floats entry, next;
-    for (int l = 0; l < lanes; ++l)
-    {
-        entry[l] = table[index[l]];
-        next[l] = table[index[l] + 1];
-    }
-#endif
-
-    const auto step = next - entry;
-    out = entry + step * part;
+    Floats half, sign, t, folded;
+    splat (0.5f, half);
+    select (x < 0.0f, -half, half, sign);
+    t = x - __builtin_convertvector (__builtin_convertvector (x + sign, Ints), Floats);  // −0.5..0.5
+    select (t > 0.25f, 0.5f - t, t, folded);
+    select (folded < -0.25f, -0.5f - folded, folded, folded);
+    const auto a = folded * 6.28318530717958648f;
+    const auto a2 = a * a;
+    auto p = Floats {} + 1.6059043836821615e-10f;   // 1/13!
+    p = p * a2 - 2.5052108385441720e-8f;             // 1/11!
+    p = p * a2 + 2.7557319223985893e-6f;             // 1/9!
+    p = p * a2 - 1.9841269841269841e-4f;             // 1/7!
+    p = p * a2 + 8.3333333333333333e-3f;             // 1/5!
+    p = p * a2 - 1.6666666666666667e-1f;             // 1/3!
+    out = a + a * a2 * p;
 }
 
 // The pan gains (sin((1 − p)·π/2), sin(p·π/2)) of positions p, limited to 0..1.
-VORLANE_LANES void panGains (const float* table, const Floats& position, Floats& left, Floats& right) noexcept
+VORLANE_LANES void panGains (const Floats& position, Floats& left, Floats& right) noexcept
 {
     Floats one, zero {}, pan;
     splat (1.0f, one);
     select (position > 0.0f, position, zero, pan);
     select (pan < 1.0f, pan, one, pan);
-    tableRead (table, (1.0f - pan) * 0.25f, left);
-    tableRead (table, pan * 0.25f, right);
+    sineOfCycles ((1.0f - pan) * 0.25f, left);
+    sineOfCycles (pan * 0.25f, right);
 }
 
 // e^x for 0 ≤ x ≤ 18 to within two units in the last place: a degree-6
@@ -109,26 +97,71 @@ VORLANE_LANES void tanhLanes (const Floats& x, Floats& out) noexcept
     select (magnitude < 0.004f, small, out, out);
 }
 
+// z ← z · (c, s), in double.
+VORLANE_LANES void turn (double& zc, double& zs, double c, double s) noexcept
+{
+    const auto nc = zc * c - zs * s;
+    zs = zs * c + zc * s;
+    zc = nc;
+}
+
+// One player's restarts within a step of eight samples, for the rows that
+// restart with every cycle (one) and those that restart every second one
+// (two): how many restarts each lane lies after, and the weights of the
+// band-limited corrections, per unit of step (BLEP) and of slope change
+// (BLAMP), on the samples either side of each restart.
+// Every lane is written for every step, so none of it needs clearing first.
+struct Restarts
+{
+    alignas (32) float countOne[PlayerBank::group];
+    alignas (32) float countTwo[PlayerBank::group];
+    alignas (32) float stepOne[PlayerBank::group];
+    alignas (32) float rampOne[PlayerBank::group];
+    alignas (32) float stepTwo[PlayerBank::group];
+    alignas (32) float rampTwo[PlayerBank::group];
+    bool one = false, two = false;      // corrections fall into this step
+    int totalOne = 0, totalTwo = 0;     // restarts within it
+};
+
+// A restart between two samples, `after` samples before the later one
+// (0 ≤ after < 1): the step residual of a two-sample polynomial BLEP and the
+// kink residual of its BLAMP, on the sample before and the sample after.
+VORLANE_LANES void addCorrectionBefore (float after, float& step, float& ramp) noexcept
+{
+    step += 0.5f * after * after;
+    ramp += after * after * after * (1.0f / 6.0f);
+}
+
+VORLANE_LANES void addCorrectionAfter (float after, float& step, float& ramp) noexcept
+{
+    const auto rest = 1.0f - after;
+    step -= 0.5f * rest * rest;
+    ramp += rest * rest * rest * (1.0f / 6.0f);
+}
+
 } // namespace VORLANE_KERNEL_NAMESPACE
 } // namespace
 
-void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const float* table, const PlayerBank::ChunkInputs& in, float* left,
-                               float* right) noexcept
+void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const PlayerBank::ChunkInputs& in, float* left,
+                                                float* right, float* driveLeft, float* driveRight) noexcept
 {
     using namespace VORLANE_KERNEL_NAMESPACE;
     constexpr int group = PlayerBank::group;
     constexpr int chunk = PlayerBank::maxChunk;
-    Floats one, zero {};
+    Floats one, zero {}, laneFraction;
     splat (1.0f, one);
+    for (int j = 0; j < group; ++j)
+        laneFraction[j] = (float) (j + 1) / (float) group;
+
+    const auto driveOn = bank.driveGain > 0.0f;
 
     for (int start = 0; start < in.count; start += group)
     {
         const auto valid = std::min (group, in.count - start);
 
-        Floats envelope, inverseEnvelope, transient, panOffset, motion, swayMean, sumLeft, sumRight;
+        Floats envelope, inverseEnvelope, panOffset, motion, swayMean, sumLeft, sumRight, addedLeft {}, addedRight {};
         load (envelope, in.envelope + start);
         load (inverseEnvelope, in.inverseEnvelope + start);
-        load (transient, in.transientAmount + start);
         load (panOffset, in.panOffset + start);
         load (motion, in.motionPhaseFloat + start);
         load (swayMean, in.swayMean + start);
@@ -136,12 +169,11 @@ void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const float* t
         load (sumRight, right + start);
 
         const auto firstSounding = in.soundingPlayers[start];
-        bool soundingSteady = true, motionWraps = false, transientOn = false;
+        bool soundingSteady = true, motionWraps = false;
         for (int j = 0; j < valid; ++j)
         {
             soundingSteady = soundingSteady && in.soundingPlayers[start + j] == firstSounding;
             motionWraps = motionWraps || in.motionWrapped[start + j];
-            transientOn = transientOn || in.transientAmount[start + j] != 0.0f;
         }
 
         // Pan gains without pan motion, worked out for all players at once
@@ -151,212 +183,312 @@ void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const float* t
         {
             Floats target, leftGain, rightGain;
             load (target, bank.panTarget);
-            panGains (table, target + in.panOffset[start], leftGain, rightGain);
+            panGains (target + in.panOffset[start], leftGain, rightGain);
             store (bank.stillLeftGain, leftGain);
             store (bank.stillRightGain, rightGain);
             bank.stillGainsPlayers = firstSounding;
             bank.stillGainsOffset = in.panOffset[start];
         }
 
-        for (int i = 0; i < PlayerBank::lanes; ++i)
+        // Players beyond the sounding count that have faded out stand still.
+        int playersToRender = 0;
+        for (int j = 0; j < valid; ++j)
+            playersToRender = std::max (playersToRender, in.soundingPlayers[start + j]);
+        for (int i = playersToRender; i < PlayerBank::lanes; ++i)
+            if (bank.fade[i] > 0.0f)
+                playersToRender = i + 1;
+
+        for (int i = 0; i < playersToRender; ++i)
         {
             // Fades and phases, sample by sample: a player beyond the sounding
-            // count fades out and then stands still; a wrap toggles the
-            // two-cycle count, and every second wrap ends a drive-centring period.
-            alignas (32) float fadeLane[group] {};
-            alignas (32) float phiLane[group] {};
-            alignas (32) float phiOverTwoCyclesLane[group] {};
-            bool activeLane[group] {};
-            bool periodEnded[group] {};
-            bool anyActive = false;
+            // count fades out and then stands still; a wrap restarts the rows,
+            // every second wrap those below the fundamental.
+            alignas (32) float fadeLane[group];
+            bool activeLane[group];
+            bool motionWrappedLane[group];
+            Restarts restarts;
+            int activeLanes = 0;
 
             auto fade = bank.fade[i];
             auto phase = bank.phase[i];
             auto cycle = bank.cycle[i];
             const auto increment = (double) bank.phaseIncrement[i];
+            const auto perSample = increment > 0.0 ? 1.0 / increment : 0.0;
 
-            for (int j = 0; j < valid; ++j)
+            for (int j = 0; j < group; ++j)
             {
+                restarts.stepOne[j] = restarts.rampOne[j] = restarts.stepTwo[j] = restarts.rampTwo[j] = 0.0f;
+                if (j >= valid)
+                {
+                    activeLane[j] = motionWrappedLane[j] = false;
+                    fadeLane[j] = 0.0f;
+                    restarts.countOne[j] = (float) restarts.totalOne;
+                    restarts.countTwo[j] = (float) restarts.totalTwo;
+                    continue;
+                }
+
                 if (i < in.soundingPlayers[start + j])
                     fade = 1.0f;
                 else if (fade > 0.0f)
                     fade = std::max (0.0f, fade - bank.fadeStep);
 
                 const auto active = fade > 0.0f;
+                activeLane[j] = active;
+                fadeLane[j] = fade;
+                motionWrappedLane[j] = in.motionWrapped[start + j];
+
                 if (active)
                 {
+                    ++activeLanes;
                     phase += increment;
                     if (phase >= 1.0)
                     {
                         phase -= 1.0;
                         cycle = 1.0f - cycle;
-                        periodEnded[j] = cycle == 0.0f;
+                        const auto after = (float) (phase * perSample);
+                        ++restarts.totalOne;
+                        restarts.one = true;
+                        addCorrectionAfter (after, restarts.stepOne[j], restarts.rampOne[j]);
+
+                        if (cycle == 0.0f)
+                        {
+                            ++restarts.totalTwo;
+                            restarts.two = true;
+                            addCorrectionAfter (after, restarts.stepTwo[j], restarts.rampTwo[j]);
+                        }
+                    }
+
+                    // The next sample restarts: its correction starts here.
+                    if (phase + increment >= 1.0)
+                    {
+                        const auto after = (float) ((phase + increment - 1.0) * perSample);
+                        restarts.one = true;
+                        addCorrectionBefore (after, restarts.stepOne[j], restarts.rampOne[j]);
+
+                        if (cycle != 0.0f)
+                        {
+                            restarts.two = true;
+                            addCorrectionBefore (after, restarts.stepTwo[j], restarts.rampTwo[j]);
+                        }
                     }
                 }
 
-                activeLane[j] = active;
-                anyActive = anyActive || active;
-                fadeLane[j] = fade;
-                phiLane[j] = (float) phase;
-                phiOverTwoCyclesLane[j] = (float) (phase + (double) cycle);
+                restarts.countOne[j] = (float) restarts.totalOne;
+                restarts.countTwo[j] = (float) restarts.totalTwo;
             }
 
             bank.fade[i] = fade;
             bank.phase[i] = phase;
             bank.cycle[i] = cycle;
 
-            if (! anyActive)
-            {
-                bank.anglesCurrent[i] = false;
-                continue;
-            }
+            const auto allActive = activeLanes == group;
 
-            Floats phi, phiOverTwoCycles, fades;
-            load (phi, phiLane);
-            load (phiOverTwoCycles, phiOverTwoCyclesLane);
+            // A player that sits out samples falls behind the motion phase:
+            // its moving rows start afresh when it plays again. (Only a player
+            // that was sounding is rendered here, so this happens once.)
+            if (activeLanes < valid)
+                for (int k = 0; k < bank.numActiveRows; ++k)
+                    if (bank.rows[bank.activeRows[k]].moving)
+                        bank.rows[bank.activeRows[k]].readyLanes &= (uint8_t) ~(1u << i);
+
+            if (activeLanes == 0)
+                continue;
+
+            Floats fades;
             load (fades, fadeLane);
 
-            // The partial rows.
-            const auto freshAngles = motionWraps || ! bank.anglesCurrent[i];
-            Floats y {};
+            // The rows: while every lane plays and the motion phase runs on,
+            // eight samples from the rotation and its lane turns; otherwise
+            // sample by sample.
+            const auto fast = allActive && ! motionWraps;
+            Floats clean {}, afterDrive {};
 
-            for (int k = 0; k < bank.numRows; ++k)
+            for (int k = 0; k < bank.numActiveRows; ++k)
             {
-                auto& row = bank.rows[k];
-                const auto& u = row.twoCycles ? phiOverTwoCycles : phi;
-                Floats gain, mean, position, value;
-                load (gain, in.rowGains + row.gain * chunk + start);
+                auto& row = bank.rows[bank.activeRows[k]];
+                const auto& gains = in.rowGains + row.gain * chunk + start;
+                Floats gain, value;
+                load (gain, gains);
 
-                if (row.moving)
+                const auto twoCycles = row.twoCycles;
+                const auto corrected = row.restarts && (twoCycles ? restarts.two : restarts.one);
+                const auto meanCos = row.meanCos[i], meanSin = row.meanSin[i];
+                const auto jumpCos = row.jumpCos[i], jumpSin = row.jumpSin[i], slope = row.slopeScale[i];
+
+                if (fast)
                 {
-                    position = row.ratio[i] * u + row.offset[i] + row.motionOffset[i] * motion;
+                    auto zc = row.phaseCos[i], zs = row.phaseSin[i];
+                    Floats stepCos, stepSin;
+                    load (stepCos, row.laneStepCos[i]);
+                    load (stepSin, row.laneStepSin[i]);
+                    value = (float) zs * stepCos + (float) zc * stepSin;
 
-                    // The mean's angle 2π(offset + motionOffset·m) follows m;
-                    // after a wrap of m or a pause of the player it is worked out
-                    // afresh. Otherwise, with the angle (c0, s0) before the step
-                    // turned by j + 1 samples, mean_j = meanCos·cos + meanSin·sin
-                    // = a·turnCos_j + b·turnSin_j.
-                    if (freshAngles)
+                    // Lanes after a restart take the rotation turned back by the span.
+                    const auto total = twoCycles ? restarts.totalTwo : restarts.totalOne;
+                    if (total > 0)
                     {
-                        for (int j = 0; j < group; ++j)
+                        Floats count;
+                        load (count, twoCycles ? restarts.countTwo : restarts.countOne);
+                        for (int c = 1; c <= total; ++c)
                         {
-                            const auto angle = twoPiExact * ((double) row.offset[i] + (double) row.motionOffset[i] * in.motionPhase[start + j]);
-                            const auto c = std::cos (angle);
-                            const auto s = std::sin (angle);
-                            mean[j] = row.meanCos[i] * (float) c + row.meanSin[i] * (float) s;
-
-                            if (j == valid - 1)
-                            {
-                                row.angleCos[i] = c;
-                                row.angleSin[i] = s;
-                            }
+                            turn (zc, zs, row.restartCos[i], row.restartSin[i]);
+                            const Floats restarted = (float) zs * stepCos + (float) zc * stepSin;
+                            select (count >= (float) c, restarted, value, value);
                         }
                     }
-                    else
-                    {
-                        const auto c0 = row.angleCos[i];
-                        const auto s0 = row.angleSin[i];
-                        const auto a = (float) ((double) row.meanCos[i] * c0 + (double) row.meanSin[i] * s0);
-                        const auto b = (float) ((double) row.meanSin[i] * c0 - (double) row.meanCos[i] * s0);
-                        Floats turnCos, turnSin;
-                        load (turnCos, row.turnCosFloat[i]);
-                        load (turnSin, row.turnSinFloat[i]);
-                        mean = a * turnCos + b * turnSin;
 
-                        const auto tc = row.turnCos[i][valid - 1];
-                        const auto ts = row.turnSin[i][valid - 1];
-                        row.angleCos[i] = c0 * tc - s0 * ts;
-                        row.angleSin[i] = s0 * tc + c0 * ts;
+                    turn (zc, zs, row.groupStepCos[i], row.groupStepSin[i]);
+                    row.phaseCos[i] = zc;
+                    row.phaseSin[i] = zs;
+
+                    // The mean (and the restart's step and kink, which follow the
+                    // offset too), from the offset's rotation before and after the
+                    // step; between them a straight line is exact to far below a
+                    // float's precision.
+                    const auto oc = row.offsetCos[i], os = row.offsetSin[i];
+                    const auto meanBefore = (float) ((double) meanCos * oc + (double) meanSin * os);
+                    Floats mean;
+                    splat (meanBefore, mean);
+                    auto ec = oc, es = os;
+
+                    if (row.moving)
+                    {
+                        turn (ec, es, row.offsetGroupStepCos[i], row.offsetGroupStepSin[i]);
+                        row.offsetCos[i] = ec;
+                        row.offsetSin[i] = es;
+                        const auto meanAfter = (float) ((double) meanCos * ec + (double) meanSin * es);
+                        mean += (meanAfter - meanBefore) * laneFraction;
+                    }
+
+                    value -= mean;
+
+                    if (corrected)
+                    {
+                        Floats stepWeight, rampWeight;
+                        load (stepWeight, twoCycles ? restarts.stepTwo : restarts.stepOne);
+                        load (rampWeight, twoCycles ? restarts.rampTwo : restarts.rampOne);
+                        const auto stepBefore = (float) ((double) jumpCos * os - (double) jumpSin * oc);
+                        const auto kinkBefore = slope * (float) ((double) jumpCos * oc + (double) jumpSin * os);
+                        const auto stepAfter = (float) ((double) jumpCos * es - (double) jumpSin * ec);
+                        const auto kinkAfter = slope * (float) ((double) jumpCos * ec + (double) jumpSin * es);
+                        const auto step = stepBefore + (stepAfter - stepBefore) * laneFraction;
+                        const auto kink = kinkBefore + (kinkAfter - kinkBefore) * laneFraction;
+                        value += step * stepWeight + kink * rampWeight;
                     }
                 }
                 else
                 {
-                    position = row.ratio[i] * u + row.offset[i];
-                    splat (row.fixedMean[i], mean);
+                    // Sample by sample, in double: a step that ends the chunk
+                    // early, a player fading out or the motion phase wrapping.
+                    auto zc = row.phaseCos[i], zs = row.phaseSin[i];
+                    auto oc = row.offsetCos[i], os = row.offsetSin[i];
+                    const auto* stepWeights = twoCycles ? restarts.stepTwo : restarts.stepOne;
+                    const auto* rampWeights = twoCycles ? restarts.rampTwo : restarts.rampOne;
+                    const auto* counts = twoCycles ? restarts.countTwo : restarts.countOne;
+                    float restartsSoFar = 0.0f;
+
+                    for (int j = 0; j < group; ++j)
+                    {
+                        value[j] = 0.0f;
+                        if (j >= valid || ! activeLane[j])
+                            continue;
+
+                        turn (zc, zs, row.stepCos[i], row.stepSin[i]);
+                        if (row.moving)
+                            turn (oc, os, row.offsetStepCos[i], row.offsetStepSin[i]);
+
+                        if (counts[j] > restartsSoFar)
+                        {
+                            turn (zc, zs, row.restartCos[i], row.restartSin[i]);
+                            restartsSoFar = counts[j];
+                        }
+
+                        if (motionWrappedLane[j] && row.motionOffset[i] != 0.0f)
+                        {
+                            // The motion phase went from 1 back to 0: P and o fall by motionOffset.
+                            const auto back = twoPiExact * (double) row.motionOffset[i];
+                            const auto bc = std::cos (back), bs = -std::sin (back);
+                            turn (zc, zs, bc, bs);
+                            turn (oc, os, bc, bs);
+                        }
+
+                        auto sample = (float) zs - (float) ((double) meanCos * oc + (double) meanSin * os);
+                        if (corrected)
+                        {
+                            const auto step = (float) ((double) jumpCos * os - (double) jumpSin * oc);
+                            const auto kink = slope * (float) ((double) jumpCos * oc + (double) jumpSin * os);
+                            sample += step * stepWeights[j] + kink * rampWeights[j];
+                        }
+                        value[j] = sample;
+                    }
+
+                    row.phaseCos[i] = zc;
+                    row.phaseSin[i] = zs;
+                    row.offsetCos[i] = oc;
+                    row.offsetSin[i] = os;
                 }
 
-                tableRead (table, position, value);
-                y += (value - mean) * (row.scale[i] * gain);
+                auto& sum = row.afterDrive ? afterDrive : clean;
+                sum += value * (row.nyquistScale[i] * gain);
             }
 
-            bank.anglesCurrent[i] = true;
-
-            // The drive, and the centring of what it makes uneven.
-            if (bank.driveGain > 0.0f)
+            // The drive, whose additions go apart so that the voice can take their DC out.
+            Floats y = clean, added {};
+            if (driveOn)
             {
                 Floats driven;
-                tanhLanes (bank.driveGain * y, driven);
-                y = driven * bank.driveNormaliser;
-                auto& centring = bank.driveCentring[i];
-
-                for (int j = 0; j < valid; ++j)
-                {
-                    if (! activeLane[j])
-                        continue;
-
-                    if (periodEnded[j] && centring.count > 0)
-                    {
-                        const auto mean = (float) (centring.sum / centring.count);
-                        centring.step = (mean - centring.offset) / (float) centring.count;
-                        centring.stepsLeft = centring.count;
-                        centring.sum = 0.0;
-                        centring.count = 0;
-                    }
-
-                    if (centring.stepsLeft > 0)
-                    {
-                        centring.offset += centring.step;
-                        --centring.stepsLeft;
-                    }
-
-                    centring.sum += y[j];
-                    ++centring.count;
-                    y[j] -= centring.offset;
-                }
+                tanhLanes (bank.driveGain * clean, driven);
+                added = driven * bank.driveNormaliser - clean;
             }
-            else
-            {
-                bank.driveCentring[i] = {};
-            }
-
-            // The attack transient: a fifth partial that dies away.
-            if (transientOn)
-            {
-                Floats value;
-                tableRead (table, 5.0f * phi + 0.17f * (float) i, value);
-                y += (value - bank.transientMean[i]) * transient;
-            }
+            y += afterDrive;
 
             // Players with a large hash A come in later during the attack; a
             // player that has faded out adds nothing.
             Floats rise = (envelope - bank.onsetThreshold[i]) * bank.onsetScale[i];
             select (rise > 0.0f, rise, zero, rise);
             select (rise < 1.0f, rise, one, rise);
-            const auto level = y * (rise * inverseEnvelope) * bank.seatWeight[i] * fades;
+            const auto level = (rise * inverseEnvelope) * bank.seatWeight[i] * fades;
 
             // Pan: fixed positions, or positions swaying with the motion phase
             // around a centre that stays put.
+            Floats leftGain, rightGain;
             if (still)
             {
-                sumLeft += level * bank.stillLeftGain[i];
-                sumRight += level * bank.stillRightGain[i];
+                splat (bank.stillLeftGain[i], leftGain);
+                splat (bank.stillRightGain[i], rightGain);
             }
             else
             {
-                Floats sway {}, leftGain, rightGain;
+                Floats sway {};
                 if (in.panMotionDepth > 0.0f)
                 {
-                    tableRead (table, motion + 0.127f * (float) i, sway);
+                    sineOfCycles (motion + 0.127f * (float) i, sway);
                     sway *= in.panMotionDepth;
                 }
 
-                panGains (table, bank.panTarget[i] + panOffset + sway - swayMean, leftGain, rightGain);
-                sumLeft += level * leftGain;
-                sumRight += level * rightGain;
+                panGains (bank.panTarget[i] + panOffset + sway - swayMean, leftGain, rightGain);
+            }
+
+            sumLeft += y * level * leftGain;
+            sumRight += y * level * rightGain;
+
+            if (driveOn)
+            {
+                addedLeft += added * level * leftGain;
+                addedRight += added * level * rightGain;
             }
         }
 
         store (left + start, sumLeft);
         store (right + start, sumRight);
+
+        if (driveOn)
+        {
+            Floats previousLeft, previousRight;
+            load (previousLeft, driveLeft + start);
+            load (previousRight, driveRight + start);
+            store (driveLeft + start, previousLeft + addedLeft);
+            store (driveRight + start, previousRight + addedRight);
+        }
     }
 }

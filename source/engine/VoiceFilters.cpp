@@ -43,16 +43,16 @@ VoiceFilters::Coefficients VoiceFilters::coefficientsFor (float cutoffHz, float 
 }
 
 float VoiceFilters::runStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
-                              const Coefficients& c, int filterMode, int filterSlope, float dcCoefficient) noexcept
+                              const Coefficients& c, int filterMode, int filterSlope,
+                              const DcBlocker::Coefficients& dcBlocker) noexcept
 {
-    // The drive saturates an uneven signal into DC; what it adds below a
-    // few hertz is measured and taken out again, and nothing else is touched.
+    // The drive saturates an uneven signal into DC: what it adds passes a DC
+    // blocker, and the clean signal is not touched.
     auto x = input;
     if (c.driveGain > 1.0001f)
     {
         const auto driven = tanhFast (c.driveGain * x) / c.driveNormaliser;
-        firstStage.driveDc += (driven - x - firstStage.driveDc) * dcCoefficient;
-        x = driven - firstStage.driveDc;
+        x += firstStage.driveDc.process (driven - x, dcBlocker);
     }
 
     const auto a1 = c.a1, a2 = c.a2, a3 = c.a3, k = c.k;
@@ -95,7 +95,7 @@ float VoiceFilters::processStage (float input, StateVariableFilter& firstStage, 
     auto coefficients = coefficientsFor (cutoffHz, resonance, filterModel, sampleRate);
     coefficients.driveGain = driveGainFor (drive, coefficients.model);
     coefficients.driveNormaliser = driveNormaliserFor (coefficients.driveGain);
-    return runStage (input, firstStage, secondStage, coefficients, filterMode, filterSlope, driveDcCoefficient);
+    return runStage (input, firstStage, secondStage, coefficients, filterMode, filterSlope, dcBlocker);
 }
 
 //==============================================================================
@@ -168,7 +168,7 @@ void VoiceFilters::updateForBlock (const VorlaneEngineParameters& r, float sr, i
     envelopeVelocityScale = clampTo (1.0f + 1.3f * envelopeVelocity * (noteVelocity - 0.5f), 0.35f, 1.65f);
     cutoffLimit = 0.42f * sr;
     lowFocusCoefficient = 1.0f - std::exp (-twoPi * 240.0f / sr);
-    driveDcCoefficient = 1.0f - std::exp (-twoPi * 3.0f / sr);
+    dcBlocker = DcBlocker::Coefficients::forSampleRate ((double) sr);
     airDampingCoefficient = 1.0f - std::exp (-twoPi * (18000.0f * std::pow (0.22f, airDamping)) / sr);
 
     const auto key = routing + 4 * model[0] + 16 * mode[0] + 64 * slope[0] + 128 * model[1] + 512 * mode[1]
@@ -260,7 +260,7 @@ void VoiceFilters::process (float& left, float& right, const SineTable& sine, fl
 
         for (int c = 0; c < 2; ++c)
             f1[c] = runStage (x[c], states[(size_t) (c * 2)], states[(size_t) (c * 2 + 1)], coefficients[c], mode[0],
-                              slope[0], driveDcCoefficient);
+                              slope[0], dcBlocker);
     }
 
     if (e2 > 1.0e-5f)
@@ -271,7 +271,7 @@ void VoiceFilters::process (float& left, float& right, const SineTable& sine, fl
         {
             const auto input = routing == 0 ? x[c] + (f1[c] - x[c]) * e1 : x[c];
             f2[c] = runStage (input, states[(size_t) (4 + c * 2)], states[(size_t) (4 + c * 2 + 1)], coefficients[c],
-                              mode[1], slope[1], driveDcCoefficient);
+                              mode[1], slope[1], dcBlocker);
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DcBlocker.h"
 #include "SineTable.h"
 #include "VorlaneEngineParameters.h"
 
@@ -19,7 +20,7 @@ public:
     {
         float s1 = 0.0f;
         float s2 = 0.0f;
-        float driveDc = 0.0f;  // the DC the input drive has added (first stage only)
+        DcBlocker driveDc;  // takes out the DC the input drive adds (first stage only)
     };
 
     // The coefficients of one filter for one sample; both channels share them
@@ -41,7 +42,8 @@ public:
 
     // One channel of one filter for one sample, from its coefficients.
     static float runStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
-                           const Coefficients& coefficients, int mode, int slope, float driveDcCoefficient) noexcept;
+                           const Coefficients& coefficients, int mode, int slope,
+                           const DcBlocker::Coefficients& dcBlocker) noexcept;
 
     // The same from a cutoff, resonance and drive, with this voice's DC follower.
     float processStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage, float cutoffHz,
@@ -122,6 +124,6 @@ private:
     float stereo = 0.0f;
     float lowFocus = 0.0f;
     float lowFocusCoefficient = 0.0f;
-    float driveDcCoefficient = 0.0f;
+    DcBlocker::Coefficients dcBlocker;
     float airDampingCoefficient = 0.0f;
 };

@@ -119,6 +119,9 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     leftNormaliser.fill (1.0f);
     rightNormaliser.fill (1.0f);
     players.startNote();
+
+    for (auto& blocker : playerDriveDc)
+        blocker.reset();
 }
 
 void VorlaneVoice::beginRelease() noexcept
@@ -183,6 +186,12 @@ void VorlaneVoice::updateForBlock (const VorlaneEngineParameters& record, double
         playerWeights[i] = partials[(size_t) i].weight;
 
     players.setBlockValues (driveGain, driveNormaliser, playerFadeStep, timingVariation, playerWeights);
+
+    // The drive's DC is taken out while it drives; a drive switched off starts clean again.
+    dcBlockerCoefficients = DcBlocker::Coefficients::forSampleRate (sampleRate);
+    if (! players.driveIsOn())
+        for (auto& blocker : playerDriveDc)
+            blocker.reset();
 }
 
 void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, float sr) noexcept
@@ -636,7 +645,6 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
             c.rowGains[g * maxChunk + s] = gains[g];
 
         c.inverseEnvelope[s] = envelopeLevel > 1.0e-5f ? 1.0f / envelopeLevel : 0.0f;
-        c.transientAmount[s] = transientGain > 1.0e-4f ? transientGain * transientScale * gestureMod : 0.0f;
         c.panOffset[s] = centringOffset[(size_t) n];
         c.leftNormaliser[s] = leftNormaliser[(size_t) n];
         c.rightNormaliser[s] = rightNormaliser[(size_t) n];
@@ -675,33 +683,46 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
         std::fill_n (c.rowGains + g * maxChunk + count, tail, 0.0f);
 
     std::fill_n (c.motionPhase + count, tail, 0.0);
-    for (auto* values : { c.motionPhaseFloat, c.envelope, c.inverseEnvelope, c.transientAmount, c.panOffset, c.swayMean })
+    for (auto* values : { c.motionPhaseFloat, c.envelope, c.inverseEnvelope, c.panOffset, c.swayMean })
         std::fill_n (values + count, tail, 0.0f);
 
     std::fill_n (chunkLeft, padded, 0.0f);
     std::fill_n (chunkRight, padded, 0.0f);
 
+    const auto driveOn = players.driveIsOn();
+    if (driveOn)
+    {
+        std::fill_n (c.driveLeft, padded, 0.0f);
+        std::fill_n (c.driveRight, padded, 0.0f);
+    }
+
     PlayerBank::ChunkInputs inputs;
     inputs.count = count;
     inputs.rowGains = c.rowGains;
-    inputs.motionPhase = c.motionPhase;
     inputs.motionPhaseFloat = c.motionPhaseFloat;
     inputs.motionWrapped = c.motionWrapped;
     inputs.soundingPlayers = c.soundingPlayers;
     inputs.envelope = c.envelope;
     inputs.inverseEnvelope = c.inverseEnvelope;
-    inputs.transientAmount = c.transientAmount;
     inputs.panOffset = c.panOffset;
     inputs.swayMean = c.swayMean;
     inputs.panMotionDepth = panMotionDepth;
-    players.render (sine, inputs, chunkLeft, chunkRight);
+    players.render (inputs, chunkLeft, chunkRight, c.driveLeft, c.driveRight);
 
     // The voice's output stage, sample by sample: noise, tone lowpass, filters, level.
     for (int s = 0; s < count; ++s)
     {
+        auto playersLeft = chunkLeft[s];
+        auto playersRight = chunkRight[s];
+        if (driveOn)
+        {
+            playersLeft += playerDriveDc[0].process (c.driveLeft[s], dcBlockerCoefficients);
+            playersRight += playerDriveDc[1].process (c.driveRight[s], dcBlockerCoefficients);
+        }
+
         const auto noise = c.noise[s];
-        const auto sumLeft = chunkLeft[s] * c.leftNormaliser[s] + noise;
-        const auto sumRight = chunkRight[s] * c.rightNormaliser[s] + noise;
+        const auto sumLeft = playersLeft * c.leftNormaliser[s] + noise;
+        const auto sumRight = playersRight * c.rightNormaliser[s] + noise;
 
         const auto kt = c.toneCoefficient[s];
         toneState[0] += (sumLeft - toneState[0]) * kt;
@@ -728,27 +749,29 @@ void VorlaneVoice::buildPartialBanks() noexcept
 
     // Each row restarts with the fundamental's cycle (the rows below the
     // fundamental with every second cycle) and is centred on its mean over
-    // that restart cycle. `lane` fills one player's ratio, offset, motion
-    // offset and scale.
+    // that restart cycle. Each kind of row keeps its own slot, so that its
+    // rotations carry on from block to block. `lane` fills one player's
+    // ratio, offset, motion offset and scale.
     players.clearRows();
-    const auto add = [this] (int gain, bool twoCycles, auto lane)
+    const auto add = [this] (int slot, int gain, bool twoCycles, auto lane, bool afterDrive = false)
     {
-        auto& row = players.addRow (gain, twoCycles);
+        auto& row = players.addRow (slot, gain, twoCycles, afterDrive);
         for (int i = 0; i < maxPlayers; ++i)
             lane (i, (float) i, row.ratio[i], row.offset[i], row.motionOffset[i], row.scale[i]);
-        players.finishRow (row, motionPhase, motionIncrement);
+        players.prepareRow (row, playerCount, motionPhase, motionIncrement);
     };
 
     // A row with the same ratio and offsets for every player.
-    const auto addShared = [&add] (int gain, float ratio, float offset, float motionOffset, float scale, bool twoCycles = false)
+    const auto addShared = [&add] (int slot, int gain, float ratio, float offset, float motionOffset, float scale,
+                                   bool twoCycles = false)
     {
-        add (gain, twoCycles, [=] (int, float, float& r, float& o, float& mo, float& sc) { r = ratio; o = offset; mo = motionOffset; sc = scale; });
+        add (slot, gain, twoCycles, [=] (int, float, float& r, float& o, float& mo, float& sc) { r = ratio; o = offset; mo = motionOffset; sc = scale; });
     };
 
     // Fades a material partial out as it approaches 0.48 of the sample rate.
     const auto materialRow = [this, &add] (int gain, float baseRatio, float ratio, float offsetPerPlayer, float motionOffset)
     {
-        add (gain, false, [&] (int i, float fi, float& r, float& o, float& mo, float& sc)
+        add (gain, gain, false, [&] (int i, float fi, float& r, float& o, float& mo, float& sc)
         {
             r = ratio;
             o = offsetPerPlayer * fi;
@@ -757,21 +780,21 @@ void VorlaneVoice::buildPartialBanks() noexcept
         });
     };
 
-    addShared (fundamentalRow, 1.0f, 0.0f, 0.0f, 1.0f);
-    add (secondRow, false, [this] (int i, float, float& r, float& o, float& mo, float& sc)
+    addShared (fundamentalRow, fundamentalRow, 1.0f, 0.0f, 0.0f, 1.0f);
+    add (secondRow, secondRow, false, [this] (int i, float, float& r, float& o, float& mo, float& sc)
          { r = partials[(size_t) i].secondRatio; o = mo = 0.0f; sc = partials[(size_t) i].toneVariation; });
-    add (thirdRow, false, [this] (int i, float, float& r, float& o, float& mo, float& sc)
+    add (thirdRow, thirdRow, false, [this] (int i, float, float& r, float& o, float& mo, float& sc)
          { r = partials[(size_t) i].thirdRatio; o = mo = 0.0f; sc = 2.0f - partials[(size_t) i].toneVariation; });
 
     if (subOctaveGain > 1.0e-6f)
-        addShared (subOctaveRow, 0.5f, 0.0f, 0.0f, 1.0f, true);
+        addShared (subOctaveRow, subOctaveRow, 0.5f, 0.0f, 0.0f, 1.0f, true);
 
     if (upperOctaveGain > 1.0e-6f)
-        add (upperOctaveRow, false, [] (int, float fi, float& r, float& o, float& mo, float& sc)
+        add (upperOctaveRow, upperOctaveRow, false, [] (int, float fi, float& r, float& o, float& mo, float& sc)
              { r = 2.0f; o = 0.13f * fi; mo = 0.0f; sc = 1.0f; });
 
     if (cavityGain > 1.0e-6f)
-        add (cavityRow, true, [inh] (int, float fi, float& r, float& o, float& mo, float& sc)
+        add (cavityRow, cavityRow, true, [inh] (int, float fi, float& r, float& o, float& mo, float& sc)
              { r = 0.5f + 0.006f * inh; o = 0.031f * fi; mo = 0.0f; sc = 1.0f; });
 
     if (smoothedRowOn (smoothed.wood, smoothedTarget.wood))
@@ -787,22 +810,22 @@ void VorlaneVoice::buildPartialBanks() noexcept
         materialRow (crystalRow, 7.03f, 7.03f + 0.24f * inh, 0.0f, 0.21f);
 
     if (shimmerGain > 1.0e-5f)
-        addShared (shimmerRow, 9.02f + 3.0f * frostGain, 0.0f, 0.34f, 1.0f);
+        addShared (shimmerRow, shimmerRow, 9.02f + 3.0f * frostGain, 0.0f, 0.34f, 1.0f);
 
     if (frostGain > 1.0e-5f)
-        addShared (frostRow, 13.07f + 0.35f * inh, 0.0f, -0.19f, 1.0f);
+        addShared (frostRow, frostRow, 13.07f + 0.35f * inh, 0.0f, -0.19f, 1.0f);
 
     if (brightnessPartialGain > 1.0e-5f)
-        addShared (brightnessRow, 4.03f + 0.03f * inh, 0.0f, 0.11f, 1.0f);
+        addShared (brightnessRow, brightnessRow, 4.03f + 0.03f * inh, 0.0f, 0.11f, 1.0f);
 
     if (airPartialGain > 1.0e-5f)
     {
-        addShared (airRow, 7.97f + 0.075f * inh, 0.0f, 0.27f, 0.64f);
-        addShared (airRow, 11.09f + 0.125f * inh, 0.0f, -0.18f, 0.36f);
+        addShared (airRow, airRow, 7.97f + 0.075f * inh, 0.0f, 0.27f, 0.64f);
+        addShared (airHighSlot, airRow, 11.09f + 0.125f * inh, 0.0f, -0.18f, 0.36f);
     }
 
     if (bowPartialMix > 1.0e-5f)
-        add (bowRow, false, [this] (int i, float fi, float& r, float& o, float& mo, float& sc)
+        add (bowRow, bowRow, false, [this] (int i, float fi, float& r, float& o, float& mo, float& sc)
         {
             const auto h = players.hashB[i];
             const auto magnitude = std::abs (h);
@@ -813,12 +836,17 @@ void VorlaneVoice::buildPartialBanks() noexcept
         });
 
     if (scrapeAmount > 1.0e-5f)
-        add (scrapeRow, false, [this] (int, float fi, float& r, float& o, float& mo, float& sc)
+        add (scrapeRow, scrapeRow, false, [this] (int, float fi, float& r, float& o, float& mo, float& sc)
              { r = scrapeRatioBase + 1.5f * fi; o = 0.0f; mo = scrapeOffsetRate; sc = 1.0f; });
 
     if (gestureGrainAmount > 1.0e-5f || smoothedRowOn (smoothed.grain, smoothedTarget.grain))
-        add (grainRow, false, [this] (int i, float fi, float& r, float& o, float& mo, float& sc)
+        add (grainRow, grainRow, false, [this] (int i, float fi, float& r, float& o, float& mo, float& sc)
              { r = 17.0f + 13.0f * std::abs (players.hashC[i]); o = 0.0f; mo = -(1.3f + 0.4f * fi); sc = 1.0f; });
+
+    // The attack transient, a fifth partial added after the drive while it lasts.
+    if (transientGain > 1.0e-4f)
+        add (transientRow, transientRow, false, [] (int, float fi, float& r, float& o, float& mo, float& sc)
+             { r = 5.0f; o = 0.17f * fi; mo = 0.0f; sc = 1.0f; }, true);
 }
 
 void VorlaneVoice::computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
@@ -844,6 +872,7 @@ void VorlaneVoice::computePartialGains (float* gains, float gestureMod, float bA
     gains[airRow] = airPartialGain * (0.78f + 0.22f * shimmerGain) * sc;
     gains[bowRow] = bowPartialMix * gestureMod;
     gains[scrapeRow] = scrapeGain * gestureMod;
+    gains[transientRow] = transientGain > 1.0e-4f ? transientGain * transientScale * gestureMod : 0.0f;
     gains[grainRow] = (gestureGrainAmount > 1.0e-5f || smoothed.grain > 1.0e-5f)
                           ? gestureGrainGain * gestureMod + smoothed.grain * (0.014f + 0.036f * edge) * airLayerValue * sc
                           : 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DcBlocker.h"
 #include "PlayerBank.h"
 #include "SineTable.h"
 #include "VoiceEnvelope.h"
@@ -144,6 +145,10 @@ public:
     // The filter section.
     VoiceFilters filters;
 
+    // What the players' drive adds, without its DC.
+    DcBlocker playerDriveDc[2];
+    DcBlocker::Coefficients dcBlockerCoefficients;
+
     // Noise layer and tone lowpass states (they persist for the voice's life).
     float noiseFast = 0.0f;
     float noiseSlow = 0.0f;
@@ -174,8 +179,12 @@ private:
     {
         fundamentalRow, secondRow, thirdRow, subOctaveRow, upperOctaveRow, cavityRow,
         woodRow, glassRow, metalRow, crystalRow, shimmerRow, frostRow, brightnessRow,
-        airRow, bowRow, scrapeRow, grainRow, numPartialGains
+        airRow, bowRow, scrapeRow, grainRow, transientRow, numPartialGains
     };
+
+    // The players' row slots: one per gain, and the air row's second sine.
+    static constexpr int airHighSlot = numPartialGains;
+    static_assert (airHighSlot + 1 == PlayerBank::maxRows);
 
     void buildPartialBanks() noexcept;
     void computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
@@ -194,8 +203,9 @@ private:
         bool motionWrapped[maxChunk] {};
         int soundingPlayers[maxChunk] {};
         alignas (32) float inverseEnvelope[maxChunk] {};
-        alignas (32) float transientAmount[maxChunk] {};
         alignas (32) float panOffset[maxChunk] {};
+        alignas (32) float driveLeft[maxChunk] {};
+        alignas (32) float driveRight[maxChunk] {};
         alignas (32) float swayMean[maxChunk] {};
         float leftNormaliser[maxChunk] {};
         float rightNormaliser[maxChunk] {};

@@ -44,17 +44,25 @@ juce::AudioBuffer<float> renderPhraseInBlocks (int blockSize, int channels = 2)
 }
 } // namespace
 
+// The partial rows turn a rotation eight samples at a time, so a block cut
+// in the middle of such a step rounds the float lanes differently; anything
+// more than rounding (a lost sample, a restart counted twice) shows far above
+// the bound.
 TEST (EngineRender, OutputDoesNotDependOnHowTheBlockIsCut)
 {
     const auto reference = renderPhraseInBlocks (512);
-    ASSERT_GT (peak (reference), 0.01f);
+    const auto referencePeak = peak (reference);
+    ASSERT_GT (referencePeak, 0.01f);
 
     for (const auto blockSize : { 1, 7, 64, 333, 4096 })
     {
         const auto other = renderPhraseInBlocks (blockSize);
+        float worst = 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < reference.getNumSamples(); ++i)
-                ASSERT_EQ (other.getSample (c, i), reference.getSample (c, i)) << "block " << blockSize << " sample " << i;
+                worst = std::max (worst, std::abs (other.getSample (c, i) - reference.getSample (c, i)));
+
+        EXPECT_LT (juce::Decibels::gainToDecibels (worst / referencePeak, -200.0f), -120.0f) << "block " << blockSize;
     }
 }
 

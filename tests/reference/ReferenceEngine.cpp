@@ -292,7 +292,7 @@ void ReferenceEngine::noteOn (int note, int channel, int velocityByte, const Vor
     voice.motionPhase = (double) nextDraw();
     voice.cycleParity.fill (0);
     voice.playerFade.fill (0.0f);
-    voice.driveDc.fill ({});
+    voice.playerDriveDc[0] = voice.playerDriveDc[1] = {};
 
     const auto cohesion = clamp01 (record.ensembleCohesion);
     const auto c = clampTo (1.0f + (0.72f - cohesion) * 0.2f, 0.78f, 1.08f);
@@ -529,6 +529,8 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
     voice.frost = clamp01 (r.shapeFrost);
     const auto shapeDamping = clamp01 (r.shapeDamping);
     voice.drive = clamp01 (r.shapeDrive);
+    if (voice.drive <= 1.0e-6f)  // a drive switched off starts clean again
+        voice.playerDriveDc[0] = voice.playerDriveDc[1] = {};
 
     // 4. Layer gains
     voice.layer1 = clampTo (r.ensembleLayer1Mix / 0.82f, 0.0f, 2.0f);
@@ -775,7 +777,7 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
 }
 
 //==============================================================================
-void ReferenceEngine::partialRows (const Voice& voice, int player, float m, PartialRows& rows) noexcept
+void ReferenceEngine::partialRows (const Voice& voice, int player, PartialRows& rows) noexcept
 {
     const auto index = (size_t) player;
     const auto fi = (float) player;
@@ -785,9 +787,11 @@ void ReferenceEngine::partialRows (const Voice& voice, int player, float m, Part
     const auto c = (voice.contact - 0.5f) * 0.052f;
     const auto hashB = voice.hashB[index];
 
-    const auto set = [&rows] (int row, float ratio, float offset) {
+    // The offset of a row is offset + motionOffset · m, m the motion phase.
+    const auto set = [&rows] (int row, float ratio, float offset, float motionOffset = 0.0f) {
         rows.ratio[row] = ratio;
         rows.offset[row] = offset;
+        rows.motionOffset[row] = motionOffset;
     };
 
     set (rowFundamental, 1.0f, 0.0f);
@@ -796,28 +800,67 @@ void ReferenceEngine::partialRows (const Voice& voice, int player, float m, Part
     set (rowSubOctave, 0.5f, 0.0f);
     set (rowUpperOctave, 2.0f, 0.13f * fi);
     set (rowCavity, 0.5f + 0.006f * inh, 0.031f * fi);
-    set (rowWood, 1.5f + 0.018f * inh, 0.08f * m);
+    set (rowWood, 1.5f + 0.018f * inh, 0.0f, 0.08f);
     set (rowGlass, 4.01f + 0.085f * inh, 0.07f * fi);
-    set (rowMetal, 5.37f + 0.18f * inh, -0.13f * m);
-    set (rowCrystal, 7.03f + 0.24f * inh, 0.21f * m);
-    set (rowShimmer, 9.02f + 3.0f * voice.frost, 0.34f * m);
-    set (rowFrost, 13.07f + 0.35f * inh, -0.19f * m);
-    set (rowBrightness, 4.03f + 0.03f * inh, 0.11f * m);
-    set (rowAirLow, 7.97f + 0.075f * inh, 0.27f * m);
-    set (rowAirHigh, 11.09f + 0.125f * inh, -0.18f * m);
-    set (rowBow, (2.0f * std::abs (hashB) + 6.0f) * (0.75f + 0.5f * voice.bowSpeed), (0.7f + 0.2f * fi) * m);
-    set (rowScrape, 10.0f + 8.0f * voice.gestureEdge + 1.5f * fi, (2.0f + 3.0f * voice.bowSpeed) * m);
-    set (rowGrain, 17.0f + 13.0f * std::abs (voice.hashC[index]), -(1.3f + 0.4f * fi) * m);
+    set (rowMetal, 5.37f + 0.18f * inh, 0.0f, -0.13f);
+    set (rowCrystal, 7.03f + 0.24f * inh, 0.0f, 0.21f);
+    set (rowShimmer, 9.02f + 3.0f * voice.frost, 0.0f, 0.34f);
+    set (rowFrost, 13.07f + 0.35f * inh, 0.0f, -0.19f);
+    set (rowBrightness, 4.03f + 0.03f * inh, 0.0f, 0.11f);
+    set (rowAirLow, 7.97f + 0.075f * inh, 0.0f, 0.27f);
+    set (rowAirHigh, 11.09f + 0.125f * inh, 0.0f, -0.18f);
+    set (rowBow, (2.0f * std::abs (hashB) + 6.0f) * (0.75f + 0.5f * voice.bowSpeed), 0.0f, (0.7f + 0.2f * fi));
+    set (rowScrape, 10.0f + 8.0f * voice.gestureEdge + 1.5f * fi, 0.0f, (2.0f + 3.0f * voice.bowSpeed));
+    set (rowGrain, 17.0f + 13.0f * std::abs (voice.hashC[index]), 0.0f, -(1.3f + 0.4f * fi));
     set (rowTransient, 5.0f, 0.17f * fi);
 }
 
-float ReferenceEngine::restartCycleMean (float ratio, float offset, int cycles) noexcept
+float ReferenceEngine::blockDc (DcState& state, float input, double rate) noexcept
 {
-    // The mean of sin(2π(r·u + o)) for u over 0..P, P the cycles of the phase it restarts with.
-    const auto r = (double) ratio;
-    const auto o = (double) offset;
-    const auto p = (double) cycles;
-    return (float) ((std::cos (twoPiDouble * o) - std::cos (twoPiDouble * (r * p + o))) / (twoPiDouble * r * p));
+    // y[n] = (1 + R) / 2 · (x[n] − x[n − 1]) + R · y[n − 1], R = e^(−2π · 5 / rate).
+    const auto pole = std::exp (-twoPiDouble * 5.0 / rate);
+    state.output = 0.5 * (1.0 + pole) * ((double) input - state.input) + pole * state.output;
+    state.input = (double) input;
+    return (float) state.output;
+}
+
+float ReferenceEngine::partialRow (const PartialRows& rows, int row, double u, double m, float increment,
+                                   float motionIncrement, const RestartTiming& restart) noexcept
+{
+    // sin(2πP), P = ratio · u + o, o = offset + motionOffset · m; the row restarts after `cycles`
+    // cycles of u, where P falls back by span = ratio · cycles.
+    const auto cycles = (double) restart.cycles;
+    const auto ratio = (double) rows.ratio[row];
+    const auto o = (double) rows.offset[row] + (double) rows.motionOffset[row] * m;
+    const auto value = std::sin (twoPiDouble * (ratio * u + o));
+    const auto span = ratio * cycles;
+    const auto phaseStep = ratio * (double) increment + (double) rows.motionOffset[row] * (double) motionIncrement;
+
+    // The restart's step in value and in slope per sample.
+    const auto step = std::sin (twoPiDouble * o) - std::sin (twoPiDouble * (o + span));
+    const auto kink = twoPiDouble * phaseStep * (std::cos (twoPiDouble * o) - std::cos (twoPiDouble * (o + span)));
+
+    // The mean over one restart cycle; the BLAMP corrections below add a twelfth of the kink per
+    // restart, which belongs to it too.
+    const auto mean = (std::cos (twoPiDouble * o) - std::cos (twoPiDouble * (o + span))) / (twoPiDouble * span)
+                      + kink / 12.0 * (double) increment / cycles;
+
+    // Two-sample polynomial BLEP and BLAMP residuals on the samples beside a restart.
+    auto correction = 0.0;
+    if (restart.next)
+    {
+        const auto b = restart.nextFraction;
+        correction += step * b * b / 2.0 + kink * b * b * b / 6.0;
+    }
+    if (restart.now)
+    {
+        const auto a = 1.0 - restart.nowFraction;
+        correction += -step * a * a / 2.0 + kink * a * a * a / 6.0;
+    }
+
+    // Rows fade out as they near Nyquist.
+    const auto nyquistFade = clamp01 ((0.5f - rows.ratio[row] * increment) / 0.04f);
+    return (float) (value - mean + correction) * nyquistFade;
 }
 
 //==============================================================================
@@ -1006,7 +1049,7 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
     }
 
     // 14, 15. The players
-    float sumLeft = 0.0f, sumRight = 0.0f;
+    float sumLeft = 0.0f, sumRight = 0.0f, addedLeft = 0.0f, addedRight = 0.0f;
 
     for (int i = 0; i < maxPlayers; ++i)
     {
@@ -1017,27 +1060,38 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
 
         const auto increment = voice.phaseIncrement[index];
         voice.playerPhase[index] += (double) increment;
-        auto periodEnded = false;  // a two-cycle period has ended
+        auto wrapped = false;
         if (voice.playerPhase[index] >= 1.0)
         {
             voice.playerPhase[index] -= 1.0;
             voice.cycleParity[index] ^= 1;
-            periodEnded = voice.cycleParity[index] == 0;
+            wrapped = true;
         }
-        const auto phi = (float) voice.playerPhase[index];
-        const auto twoCyclePhase = (float) (voice.playerPhase[index] + (double) voice.cycleParity[index]);
+        const auto phi = voice.playerPhase[index];
+        const auto twoCyclePhase = phi + (double) voice.cycleParity[index];
+
+        // Where this sample lies beside a restart of the rows: every cycle, or every second one
+        // for the rows below the fundamental.
+        const auto wrapsNext = phi + (double) increment >= 1.0;
+        RestartTiming everyCycle, everySecondCycle;
+        everyCycle.cycles = 1;
+        everyCycle.now = wrapped;
+        everyCycle.nowFraction = phi / (double) increment;
+        everyCycle.next = wrapsNext;
+        everyCycle.nextFraction = (phi + (double) increment - 1.0) / (double) increment;
+        everySecondCycle = everyCycle;
+        everySecondCycle.cycles = 2;
+        everySecondCycle.now = wrapped && voice.cycleParity[index] == 0;
+        everySecondCycle.next = wrapsNext && voice.cycleParity[index] == 1;
 
         PartialRows rows;
-        partialRows (voice, i, m, rows);
+        partialRows (voice, i, rows);
         const auto antiAlias = [increment] (float ratio) { return clamp01 ((0.48f - ratio * increment) / 0.1f); };
 
-        // Each partial restarts with the player's cycle (the sub rows with every second cycle); its
-        // mean over that restart cycle, at the offset it has now, is taken out so that no row carries DC.
         const auto partial = [&] (int row) {
             const auto twoCycles = row == rowSubOctave || row == rowCavity;
-            const auto u = twoCycles ? twoCyclePhase : phi;
-            return sinT (frac (rows.ratio[row] * u + rows.offset[row]))
-                   - restartCycleMean (rows.ratio[row], rows.offset[row], twoCycles ? 2 : 1);
+            return partialRow (rows, row, twoCycles ? twoCyclePhase : phi, voice.motionPhase, increment,
+                               voice.motionIncrement, twoCycles ? everySecondCycle : everyCycle);
         };
 
         const auto tv = 1.0f + voice.toneVariation * voice.hashC[index] * 0.3f;
@@ -1121,31 +1175,12 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
                  * (voice.gestureGrain * (0.018f + 0.04f * voice.gestureEdge) * gestureMod
                     + voice.shapeGrain * (0.014f + 0.036f * voice.shapeEdge) * voice.airLayer * sc);
 
-        auto& dc = voice.driveDc[index];
+        // The drive: what it adds is summed apart, and its DC taken out below.
+        auto added = 0.0f;
         if (voice.drive > 1.0e-6f)
         {
             const auto kd = 1.0f + 4.2f * voice.drive;
-            y = std::tanh (kd * y) / std::tanh (kd);
-
-            if (periodEnded && dc.samples > 0)
-            {
-                dc.step = ((float) (dc.sum / dc.samples) - dc.offset) / (float) dc.samples;
-                dc.glideLeft = dc.samples;
-                dc.sum = 0.0;
-                dc.samples = 0;
-            }
-            if (dc.glideLeft > 0)
-            {
-                dc.offset += dc.step;
-                --dc.glideLeft;
-            }
-            dc.sum += y;
-            ++dc.samples;
-            y -= dc.offset;
-        }
-        else
-        {
-            dc = {};
+            added = std::tanh (kd * y) / std::tanh (kd) - y;
         }
 
         if (voice.transientGain > 1.0e-4f)
@@ -1162,9 +1197,17 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
                                : 0.0f;
         const auto w = playerWeight (voice.hashF[index], voice.nearFar, voice.stereoDepth);
         const auto p = clamp01 (voice.panTarget[index] + voice.centringOffset[(size_t) n] + panMotion[i] - panMotionMean);
-        const auto amount = y * onset * voice.seatLevel[index] * w * fadeGain;
-        sumLeft += amount * sinT ((1.0f - p) * 0.25f);
-        sumRight += amount * sinT (p * 0.25f);
+        const auto level = onset * voice.seatLevel[index] * w * fadeGain;
+        sumLeft += y * level * sinT ((1.0f - p) * 0.25f);
+        sumRight += y * level * sinT (p * 0.25f);
+        addedLeft += added * level * sinT ((1.0f - p) * 0.25f);
+        addedRight += added * level * sinT (p * 0.25f);
+    }
+
+    if (voice.drive > 1.0e-6f)
+    {
+        sumLeft += blockDc (voice.playerDriveDc[0], addedLeft, sampleRate);
+        sumRight += blockDc (voice.playerDriveDc[1], addedRight, sampleRate);
     }
 
     // 16. Stereo normalisers of this player count
@@ -1308,13 +1351,12 @@ float ReferenceEngine::processFilterStage (float input, FilterIntegrators& first
     const auto driveGain = 1.0f + kDrive * clamp01 (driveAmount);
     const auto damping = clampTo (2.0f - kResonance * clamp01 (resonanceAmount), 0.08f, 2.0f);
 
-    // What the drive adds below 3 Hz is followed and taken out.
+    // What the drive adds passes a DC blocker.
     auto x = input;
     if (driveGain > 1.0001f)
     {
         const auto driven = std::tanh (driveGain * x) / std::tanh (driveGain);
-        first.driveDc += (driven - x - first.driveDc) * (1.0f - std::exp (-twoPi * 3.0f / rate));
-        x = driven - first.driveDc;
+        x += blockDc (first.driveDc, driven - x, (double) rate);
     }
 
     const auto a1 = 1.0f / (1.0f + g * (g + damping));

@@ -60,11 +60,27 @@ private:
         rowTransient, numPartialRows
     };
 
-    // Ratio and phase offset of every partial row of one player.
+    // Ratio, phase offset and motion-phase offset of every partial row of one player.
     struct PartialRows
     {
         float ratio[numPartialRows] {};
         float offset[numPartialRows] {};
+        float motionOffset[numPartialRows] {};
+    };
+
+    // Where a sample lies beside a restart of a row: it restarted on this sample (`now`,
+    // nowFraction samples ago) or restarts on the next (`next`, nextFraction samples before it).
+    struct RestartTiming
+    {
+        int cycles = 1;
+        bool now = false, next = false;
+        double nowFraction = 0.0, nextFraction = 0.0;
+    };
+
+    // A DC blocker's state: one pole-zero pair at 5 Hz.
+    struct DcState
+    {
+        double input = 0.0, output = 0.0;
     };
 
     struct LinearRampValue
@@ -80,7 +96,7 @@ private:
     {
         float s1 = 0.0f;
         float s2 = 0.0f;
-        float driveDc = 0.0f;  // the DC the input drive adds, followed below 3 Hz
+        DcState driveDc;  // takes out the DC the input drive adds
     };
 
     struct Voice
@@ -117,16 +133,8 @@ private:
         std::array<float, maxPlayers> phaseIncrement {}, panTarget {};
         std::array<float, maxPlayers + 1> centringOffset {}, leftNormaliser {}, rightNormaliser {};
 
-        // The DC the per-player drive adds: the mean of the driven signal over each
-        // two-cycle period, which the removed offset glides to over the next period.
-        struct DriveDc
-        {
-            double sum = 0.0;
-            int samples = 0;
-            float offset = 0.0f, step = 0.0f;
-            int glideLeft = 0;
-        };
-        std::array<DriveDc, maxPlayers> driveDc {};
+        // Takes out the DC that the players' drive adds, per channel.
+        DcState playerDriveDc[2] {};
         int playerCount = 1;
 
         // Phasors
@@ -195,8 +203,10 @@ private:
     void runFilterStage (Voice& voice, float filterEnvelopeOutput, float& left, float& right) const noexcept;
 
     float sinT (float cycles) const noexcept;
-    static void partialRows (const Voice& voice, int player, float m, PartialRows& rows) noexcept;
-    static float restartCycleMean (float ratio, float offset, int cycles) noexcept;
+    static void partialRows (const Voice& voice, int player, PartialRows& rows) noexcept;
+    static float partialRow (const PartialRows& rows, int row, double u, double m, float increment, float motionIncrement,
+                             const RestartTiming& restart) noexcept;
+    static float blockDc (DcState& state, float input, double rate) noexcept;
 
     static void clearVoice (Voice& voice) noexcept;
     static void clearFilterStates (Voice& voice) noexcept;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cmath>
+
+// One pole-zero pair around 5 Hz that takes DC out of what a saturating stage
+// adds to a signal. The state is in double: in float, a pole this close to 1
+// leaves a rounding bias that is itself DC.
+class DcBlocker
+{
+public:
+    struct Coefficients
+    {
+        double pole = 0.0;
+        double gain = 0.5;  // (1 + pole) / 2: unity gain at Nyquist
+
+        static Coefficients forSampleRate (double sampleRate) noexcept
+        {
+            constexpr double cornerHz = 5.0;
+            const auto pole = std::exp (-6.283185307179586 * cornerHz / sampleRate);
+            return { pole, 0.5 * (1.0 + pole) };
+        }
+    };
+
+    float process (float input, const Coefficients& c) noexcept
+    {
+        const auto x = (double) input;
+        output = c.gain * (x - previousInput) + c.pole * output;
+        previousInput = x;
+        return (float) output;
+    }
+
+    void reset() noexcept { previousInput = output = 0.0; }
+
+private:
+    double previousInput = 0.0, output = 0.0;
+};
