@@ -2,6 +2,7 @@
 
 #include <engine/VorlaneEngine.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace testing_support
@@ -32,12 +33,16 @@ inline void controller (VorlaneEngine& engine, const VorlaneEngineParameters& re
     engine.handleMidiMessage (juce::MidiMessage::controllerEvent (1, number, value), record);
 }
 
+// Renders in one range, or in blocks of `blockSize` as a host would (each
+// block starts with the voices' block update).
 inline juce::AudioBuffer<float> renderEngine (VorlaneEngine& engine, const VorlaneEngineParameters& record,
-                                              int numSamples, int channels = 2)
+                                              int numSamples, int channels = 2, int blockSize = 0)
 {
     juce::AudioBuffer<float> buffer (channels, numSamples);
     buffer.clear();
-    engine.renderRange (buffer, 0, numSamples, record);
+    const auto step = blockSize > 0 ? blockSize : numSamples;
+    for (int start = 0; start < numSamples; start += step)
+        engine.renderRange (buffer, start, std::min (step, numSamples - start), record);
     return buffer;
 }
 
