@@ -7,32 +7,81 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 using namespace benchmark_support;
 
-void selectProgram (VorlaneMervaAudioProcessor& processor, const juce::String& name)
+const juce::String startSound;  // no preset loaded: the sound a new instance plays
+const juce::String grandMerva { "Vorlane Grand Merva" };
+
+// Loads the named factory preset as the window's preset browser does. Marks
+// the benchmark failed, and returns false, unless the preset is then playing:
+// its name current and the parameters no longer all at the start sound's values.
+bool loadFactoryPreset (benchmark::State& state, VorlaneMervaAudioProcessor& processor, const juce::String& name)
 {
-    for (int i = 0; i < processor.getNumPrograms(); ++i)
-        if (processor.getProgramName (i) == name)
-            processor.setCurrentProgram (i);
+    const auto& bank = processor.getFactoryPresets();
+    const auto entry = std::find_if (bank.begin(), bank.end(), [&] (const auto& preset) { return preset.name == name; });
+    if (entry == bank.end())
+    {
+        state.SkipWithError (("no factory preset is named " + name).toRawUTF8());
+        return false;
+    }
+
+    std::vector<float> startValues;
+    for (const auto* parameter : processor.getParameters())
+        startValues.push_back (parameter->getValue());
+
+    processor.applyPresetData (*entry);
+    processor.setCurrentPresetIsFactory (true);
+
+    bool anyValueMoved = false;
+    for (size_t i = 0; i < startValues.size(); ++i)
+        anyValueMoved = anyValueMoved || processor.getParameters()[(int) i]->getValue() != startValues[i];
+
+    if (processor.getCurrentPresetName() != name || ! anyValueMoved)
+    {
+        state.SkipWithError (("the factory preset " + name + " is not playing after loading it").toRawUTF8());
+        return false;
+    }
+
+    return true;
 }
 
-// Plays `notes` in the named program (the default sound when empty), past the
-// attack, then measures blocks with `perBlockMidi` in each of them.
-void renderThroughTheProcessor (benchmark::State& state, const juce::String& program, std::initializer_list<int> notes,
+// Prepares the processor as a host does and loads `preset` (none when empty).
+bool prepareWithPreset (benchmark::State& state, VorlaneMervaAudioProcessor& processor, const juce::String& preset)
+{
+    processor.setEngineRandomSeed (1);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    return preset.isEmpty() || loadFactoryPreset (state, processor, preset);
+}
+
+// The host's copy of a block's events, which processBlock may change. The
+// raw bytes are copied into the kept capacity: neither an allocation nor
+// MidiBuffer::addEvents' sorted insertion (quadratic in the event count)
+// lands in the timed loop.
+void deliver (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& events)
+{
+    hostMidi.data.clearQuick();
+    hostMidi.data.addArray (events.data);
+}
+
+// Plays `notes` in `preset`, past the attack, then measures blocks with
+// `perBlockMidi` in each of them.
+void renderThroughTheProcessor (benchmark::State& state, const juce::String& preset, std::initializer_list<int> notes,
                                 const juce::MidiBuffer& perBlockMidi)
 {
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
     VorlaneMervaAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    if (program.isNotEmpty())
-        selectProgram (processor, program);
+    if (! prepareWithPreset (state, processor, preset))
+        return;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+    midi.ensureSize ((size_t) perBlockMidi.data.size() + 1024);
     for (const auto note : notes)
         midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
 
@@ -40,13 +89,13 @@ void renderThroughTheProcessor (benchmark::State& state, const juce::String& pro
 
     for (int i = 0; i < 40; ++i)
     {
-        midi = perBlockMidi;
+        deliver (midi, perBlockMidi);
         processor.processBlock (buffer, midi);
     }
 
     for (auto _ : state)
     {
-        midi = perBlockMidi;
+        deliver (midi, perBlockMidi);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -71,17 +120,17 @@ const std::initializer_list<int> eightNoteChord { 48, 52, 55, 59, 62, 64, 67, 71
 
 void DefaultSoundThroughTheProcessor (benchmark::State& state)
 {
-    renderThroughTheProcessor (state, {}, { 60 }, {});
+    renderThroughTheProcessor (state, startSound, { 60 }, {});
 }
 
 void GrandMervaChordThroughTheProcessor (benchmark::State& state)
 {
-    renderThroughTheProcessor (state, "Vorlane Grand Merva", eightNoteChord, {});
+    renderThroughTheProcessor (state, grandMerva, eightNoteChord, {});
 }
 
 void GrandMervaChordWithAControllerStream (benchmark::State& state)
 {
-    renderThroughTheProcessor (state, "Vorlane Grand Merva", eightNoteChord, controllerStream());
+    renderThroughTheProcessor (state, grandMerva, eightNoteChord, controllerStream());
 }
 } // namespace
 
