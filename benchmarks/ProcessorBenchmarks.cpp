@@ -132,8 +132,86 @@ void GrandMervaChordWithAControllerStream (benchmark::State& state)
 {
     renderThroughTheProcessor (state, grandMerva, eightNoteChord, controllerStream());
 }
+
+//==============================================================================
+// A fast passage: 16 notes a second, each held 1/4 s (four sound at once and
+// more ring in their releases), up C major from C2 to G6 and down again. The
+// walk takes 64 notes, 4 s: a whole number of blocks, so the schedule loops.
+std::vector<juce::MidiBuffer> busyPassageBlocks()
+{
+    constexpr int notesPerWalk = 64;
+    constexpr int noteSpacing = (int) sampleRate / 16;
+    constexpr int noteLength = (int) sampleRate / 4;
+    constexpr int walkLength = notesPerWalk * noteSpacing;
+    static_assert (walkLength % blockSize == 0, "the walk fills whole blocks");
+    constexpr int majorScale[] = { 0, 2, 4, 5, 7, 9, 11 };
+
+    std::vector<juce::MidiBuffer> blocks ((size_t) (walkLength / blockSize));
+    const auto addAt = [&] (int position, const juce::MidiMessage& message)
+    {
+        const auto wrapped = position % walkLength;
+        blocks[(size_t) (wrapped / blockSize)].addEvent (message, wrapped % blockSize);
+    };
+
+    const auto noteAt = [&] (int i)
+    {
+        const auto degree = i <= notesPerWalk / 2 ? i : notesPerWalk - i;
+        return 36 + 12 * (degree / 7) + majorScale[degree % 7];
+    };
+
+    // The note-offs first: where a note ends as the same pitch starts again
+    // (at the turns), the new note must come after the old one's end.
+    for (int i = 0; i < notesPerWalk; ++i)
+        addAt (i * noteSpacing + noteLength, juce::MidiMessage::noteOff (1, noteAt (i)));
+    for (int i = 0; i < notesPerWalk; ++i)
+        addAt (i * noteSpacing, juce::MidiMessage::noteOn (1, noteAt (i), (juce::uint8) 100));
+
+    return blocks;
+}
+
+void busyPassageThroughTheProcessor (benchmark::State& state, const juce::String& preset)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    VorlaneMervaAudioProcessor processor;
+    if (! prepareWithPreset (state, processor, preset))
+        return;
+
+    const auto schedule = busyPassageBlocks();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+
+    // One walk first, so that the releases overlap as they do all along.
+    size_t next = 0;
+    for (; next < schedule.size(); ++next)
+    {
+        deliver (midi, schedule[next]);
+        processor.processBlock (buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        deliver (midi, schedule[next++ % schedule.size()]);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    setRealTimeFactor (state);
+}
+
+void BusyPassageDefaultSoundThroughTheProcessor (benchmark::State& state)
+{
+    busyPassageThroughTheProcessor (state, startSound);
+}
+
+void BusyPassageGrandMervaThroughTheProcessor (benchmark::State& state)
+{
+    busyPassageThroughTheProcessor (state, grandMerva);
+}
 } // namespace
 
 BENCHMARK (DefaultSoundThroughTheProcessor)->Unit (benchmark::kMillisecond);
 BENCHMARK (GrandMervaChordThroughTheProcessor)->Unit (benchmark::kMillisecond);
 BENCHMARK (GrandMervaChordWithAControllerStream)->Unit (benchmark::kMillisecond);
+BENCHMARK (BusyPassageDefaultSoundThroughTheProcessor)->Unit (benchmark::kMillisecond);
+BENCHMARK (BusyPassageGrandMervaThroughTheProcessor)->Unit (benchmark::kMillisecond);
