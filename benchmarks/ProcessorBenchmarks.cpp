@@ -1,5 +1,6 @@
 // Real-time factors of the whole processor (modulation, voices, effects) at
-// 48 kHz in blocks of 512 samples, as a host drives it.
+// 48 kHz in blocks of 512 samples, as a host drives it, and the cost of
+// starting notes.
 
 #include <processor/VorlaneMervaAudioProcessor.h>
 
@@ -208,6 +209,89 @@ void BusyPassageGrandMervaThroughTheProcessor (benchmark::State& state)
 {
     busyPassageThroughTheProcessor (state, grandMerva);
 }
+
+//==============================================================================
+// Note-ons at random pitches, as raw messages built before timing.
+std::vector<juce::MidiMessage> randomNoteOns (int count)
+{
+    juce::Random random (7);
+    std::vector<juce::MidiMessage> notes;
+    for (int i = 0; i < count; ++i)
+        notes.push_back (juce::MidiMessage::noteOn (1, 24 + random.nextInt (85), (juce::uint8) (40 + random.nextInt (88))));
+    return notes;
+}
+
+// One note start in the engine with the preset's record: every voice is
+// already sounding, so each note-on steals one, as in a dense passage.
+void noteStartInTheEngine (benchmark::State& state, const juce::String& preset)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    VorlaneMervaAudioProcessor processor;
+    if (! prepareWithPreset (state, processor, preset))
+        return;
+
+    const auto record = processor.makeEngineParameters();
+    VorlaneEngine engine;
+    engine.prepare (sampleRate, 2);
+    engine.reset();
+    engine.setRandomSeed (1);
+
+    const auto notes = randomNoteOns (256);
+    size_t next = 0;
+    for (; next < (size_t) VorlaneEngine::numVoices; ++next)
+        engine.handleMidiMessage (notes[next], record);
+
+    for (auto _ : state)
+    {
+        const auto& note = notes[next++ % notes.size()];
+        engine.handleMidiMessage (note.getRawData(), note.getRawDataSize(), record);
+    }
+
+    benchmark::DoNotOptimize (engine.getNoteCounter());
+}
+
+void NoteStartInTheEngineDefaultSound (benchmark::State& state)
+{
+    noteStartInTheEngine (state, startSound);
+}
+
+void NoteStartInTheEngineGrandMerva (benchmark::State& state)
+{
+    noteStartInTheEngine (state, grandMerva);
+}
+
+// One block of 512 samples that carries 20,000 note-ons at random pitches,
+// spread over its samples (a flood of the kind a faulty controller or a
+// sequencer's stuck loop sends), through the processor in the start sound.
+void BlockOf20000NoteOnsThroughTheProcessor (benchmark::State& state)
+{
+    constexpr int noteOnsPerBlock = 20000;
+
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    VorlaneMervaAudioProcessor processor;
+    if (! prepareWithPreset (state, processor, startSound))
+        return;
+
+    juce::MidiBuffer flood;
+    const auto notes = randomNoteOns (noteOnsPerBlock);
+    for (int i = 0; i < noteOnsPerBlock; ++i)
+        flood.addEvent (notes[(size_t) i], (int) ((juce::int64) i * blockSize / noteOnsPerBlock));
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize ((size_t) flood.data.size());
+
+    // Every voice sounding from the first timed block on.
+    deliver (midi, flood);
+    processor.processBlock (buffer, midi);
+
+    for (auto _ : state)
+    {
+        deliver (midi, flood);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
 } // namespace
 
 BENCHMARK (DefaultSoundThroughTheProcessor)->Unit (benchmark::kMillisecond);
@@ -215,3 +299,6 @@ BENCHMARK (GrandMervaChordThroughTheProcessor)->Unit (benchmark::kMillisecond);
 BENCHMARK (GrandMervaChordWithAControllerStream)->Unit (benchmark::kMillisecond);
 BENCHMARK (BusyPassageDefaultSoundThroughTheProcessor)->Unit (benchmark::kMillisecond);
 BENCHMARK (BusyPassageGrandMervaThroughTheProcessor)->Unit (benchmark::kMillisecond);
+BENCHMARK (NoteStartInTheEngineDefaultSound)->Unit (benchmark::kMicrosecond);
+BENCHMARK (NoteStartInTheEngineGrandMerva)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BlockOf20000NoteOnsThroughTheProcessor)->Unit (benchmark::kMillisecond);
