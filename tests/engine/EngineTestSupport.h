@@ -17,6 +17,19 @@ inline std::unique_ptr<VorlaneEngine> makeEngine (double sampleRate = 48000.0, i
     return engine;
 }
 
+// One player, no tremolo, no motion, no transient or noise: a steady note.
+inline VorlaneEngineParameters steadyRecord()
+{
+    VorlaneEngineParameters r;
+    r.mainEnsembleCore = 0.0f;
+    r.mainGesture = 0.0f;
+    r.mainField = 0.0f;
+    r.gestureAttackTransient = 0.0f;
+    r.gestureBowNoise = 0.0f;
+    r.shapeBreath = 0.0f;
+    return r;
+}
+
 inline void noteOn (VorlaneEngine& engine, const VorlaneEngineParameters& record, int note, int channel = 1,
                     juce::uint8 velocity = 100)
 {

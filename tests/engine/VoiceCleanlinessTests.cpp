@@ -26,19 +26,6 @@ double levelAt (const juce::AudioBuffer<float>& audio, int channel, int start, d
     }
     return 2.0 * std::sqrt (re * re + im * im) / length;
 }
-
-// One player, no tremolo, no motion, no transient: a steady note.
-VorlaneEngineParameters steadyRecord()
-{
-    VorlaneEngineParameters r;
-    r.mainEnsembleCore = 0.0f;
-    r.mainGesture = 0.0f;
-    r.mainField = 0.0f;
-    r.gestureAttackTransient = 0.0f;
-    r.gestureBowNoise = 0.0f;
-    r.shapeBreath = 0.0f;
-    return r;
-}
 } // namespace
 
 TEST (VoiceCleanliness, NoPartialRowCarriesDc)

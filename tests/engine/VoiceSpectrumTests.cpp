@@ -57,17 +57,11 @@ double nonHarmonicContentDb (const juce::AudioBuffer<float>& audio, int start, d
     return 10.0 * std::log10 (harmonicPower / std::max (otherPower, 1.0e-300));
 }
 
-// One player, no tremolo, no motion, no transient or noise, brightness and
-// air all the way up: a steady note with every partial the voice adds.
+// A steady note with brightness and air all the way up: every partial the
+// voice adds, the highest ones included.
 VorlaneEngineParameters neutralBrightRecord()
 {
-    VorlaneEngineParameters r;
-    r.mainEnsembleCore = 0.0f;
-    r.mainGesture = 0.0f;
-    r.mainField = 0.0f;
-    r.gestureAttackTransient = 0.0f;
-    r.gestureBowNoise = 0.0f;
-    r.shapeBreath = 0.0f;
+    auto r = steadyRecord();
     r.macroBrightness = 1.0f;
     r.macroAir = 1.0f;
     return r;
@@ -77,6 +71,7 @@ VorlaneEngineParameters neutralBrightRecord()
 // blocks of 512, measured from 1 s on (past the attack) for 1.4 to 1.5 s.
 double noteNonHarmonicContentDb (const VorlaneEngineParameters& record, int note, double sampleRate)
 {
+    // The master stage follows the record's macros, as the processor sets it.
     auto engine = makeEngine (sampleRate);
     engine->setSmoothedTargets (record.outputGain, record.macroBrightness, record.macroAir, record.macroDynamics,
                                 record.macroTension);
