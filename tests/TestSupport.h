@@ -69,12 +69,27 @@ struct PreparedProcessor
 
         for (int b = 0; b < numBlocks; ++b)
         {
-            buffer.clear();
-            processor.processBlock (buffer, midi);
+            renderBlockInto (all, b, buffer, midi);
             midi.clear();
+        }
 
-            for (int c = 0; c < channels; ++c)
-                all.copyFrom (c, b * block, buffer, c, 0, block);
+        return all;
+    }
+
+    // Renders `numBlocks` blocks of a phrase whose events are timed from the
+    // start of the render; each block gets the events that fall in it.
+    juce::AudioBuffer<float> renderPhrase (int numBlocks, const juce::MidiBuffer& phrase)
+    {
+        const auto channels = processor.getTotalNumOutputChannels();
+        juce::AudioBuffer<float> all (channels, numBlocks * block);
+        juce::AudioBuffer<float> buffer (channels, block);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            midi.clear();
+            midi.addEvents (phrase, b * block, block, -b * block);
+            renderBlockInto (all, b, buffer, midi);
         }
 
         return all;
@@ -83,5 +98,16 @@ struct PreparedProcessor
     VorlaneMervaAudioProcessor processor;
     double rate;
     int block;
+
+private:
+    void renderBlockInto (juce::AudioBuffer<float>& all, int blockIndex, juce::AudioBuffer<float>& buffer,
+                          juce::MidiBuffer& midi)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+
+        for (int c = 0; c < all.getNumChannels(); ++c)
+            all.copyFrom (c, blockIndex * block, buffer, c, 0, block);
+    }
 };
 } // namespace testing_support

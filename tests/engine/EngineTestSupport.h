@@ -2,6 +2,7 @@
 
 #include <engine/VorlaneEngine.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace testing_support
@@ -14,6 +15,19 @@ inline std::unique_ptr<VorlaneEngine> makeEngine (double sampleRate = 48000.0, i
     engine->reset();
     engine->setRandomSeed (99);
     return engine;
+}
+
+// One player, no tremolo, no motion, no transient or noise: a steady note.
+inline VorlaneEngineParameters steadyRecord()
+{
+    VorlaneEngineParameters r;
+    r.mainEnsembleCore = 0.0f;
+    r.mainGesture = 0.0f;
+    r.mainField = 0.0f;
+    r.gestureAttackTransient = 0.0f;
+    r.gestureBowNoise = 0.0f;
+    r.shapeBreath = 0.0f;
+    return r;
 }
 
 inline void noteOn (VorlaneEngine& engine, const VorlaneEngineParameters& record, int note, int channel = 1,
@@ -32,12 +46,16 @@ inline void controller (VorlaneEngine& engine, const VorlaneEngineParameters& re
     engine.handleMidiMessage (juce::MidiMessage::controllerEvent (1, number, value), record);
 }
 
+// Renders in one range, or in blocks of `blockSize` as a host would (each
+// block starts with the voices' block update).
 inline juce::AudioBuffer<float> renderEngine (VorlaneEngine& engine, const VorlaneEngineParameters& record,
-                                              int numSamples, int channels = 2)
+                                              int numSamples, int channels = 2, int blockSize = 0)
 {
     juce::AudioBuffer<float> buffer (channels, numSamples);
     buffer.clear();
-    engine.renderRange (buffer, 0, numSamples, record);
+    const auto step = blockSize > 0 ? blockSize : numSamples;
+    for (int start = 0; start < numSamples; start += step)
+        engine.renderRange (buffer, start, std::min (step, numSamples - start), record);
     return buffer;
 }
 

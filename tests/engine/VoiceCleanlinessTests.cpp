@@ -3,6 +3,7 @@
 // out without clicks, and times that hold at high sample rates.
 
 #include "EngineTestSupport.h"
+#include "SignalMeasures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,40 +12,6 @@ using namespace testing_support;
 
 namespace
 {
-// DC as a share of RMS over `audio` from `start` on, the larger of the two
-// channels. Both are weighted by a Blackman-Harris window, so that a part
-// cycle at either end does not show as DC.
-double dcShareOfRms (const juce::AudioBuffer<float>& audio, int start)
-{
-    const auto count = audio.getNumSamples() - start;
-    std::vector<double> weights ((size_t) count);
-    double weightSum = 0.0;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto t = juce::MathConstants<double>::twoPi * i / (count - 1);
-        weights[(size_t) i] = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t);
-        weightSum += weights[(size_t) i];
-    }
-
-    double worst = 0.0;
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-    {
-        double sum = 0.0, squares = 0.0;
-        for (int i = 0; i < count; ++i)
-        {
-            const double x = audio.getSample (c, start + i);
-            sum += weights[(size_t) i] * x;
-            squares += weights[(size_t) i] * x * x;
-        }
-
-        const auto mean = sum / weightSum;
-        const auto rms = std::sqrt (squares / weightSum);
-        worst = std::max (worst, rms > 0.0 ? std::abs (mean) / rms : 0.0);
-    }
-
-    return worst;
-}
-
 // The level of `frequency` in `audio`, as the amplitude of a sine (Goertzel over whole cycles).
 double levelAt (const juce::AudioBuffer<float>& audio, int channel, int start, double frequency, double sampleRate)
 {
@@ -58,19 +25,6 @@ double levelAt (const juce::AudioBuffer<float>& audio, int channel, int start, d
         im += audio.getSample (channel, start + i) * std::sin (angle);
     }
     return 2.0 * std::sqrt (re * re + im * im) / length;
-}
-
-// One player, no tremolo, no motion, no transient: a steady note.
-VorlaneEngineParameters steadyRecord()
-{
-    VorlaneEngineParameters r;
-    r.mainEnsembleCore = 0.0f;
-    r.mainGesture = 0.0f;
-    r.mainField = 0.0f;
-    r.gestureAttackTransient = 0.0f;
-    r.gestureBowNoise = 0.0f;
-    r.shapeBreath = 0.0f;
-    return r;
 }
 } // namespace
 
