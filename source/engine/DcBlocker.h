@@ -2,16 +2,17 @@
 
 #include <cmath>
 
-// One pole-zero pair around 5 Hz that takes DC out of what a saturating stage
-// adds to a signal. The state is in double: in float, a pole this close to 1
-// leaves a rounding bias that is itself DC.
+// One pole-zero pair around 5 Hz that takes DC out of a saturating stage's
+// output: y[n] = (1 + R)/2 · (x[n] − x[n − 1]) + R · y[n − 1], unity gain at
+// Nyquist. The state is in double: in float, a pole this close to 1 leaves a
+// rounding bias that is itself DC.
 class DcBlocker
 {
 public:
     struct Coefficients
     {
         double pole = 0.0;
-        double gain = 0.5;  // (1 + pole) / 2: unity gain at Nyquist
+        double gain = 0.5;
 
         static Coefficients forSampleRate (double sampleRate) noexcept
         {

@@ -34,10 +34,8 @@ bool nearlyZero (double x) noexcept
 //==============================================================================
 struct PlayerBankKernel
 {
-    static void renderPortable (PlayerBank& bank, const PlayerBank::ChunkInputs& in, float* left, float* right,
-                                float* driveLeft, float* driveRight) noexcept;
-    static void renderAvx2 (PlayerBank& bank, const PlayerBank::ChunkInputs& in, float* left, float* right,
-                            float* driveLeft, float* driveRight) noexcept;
+    static void renderPortable (PlayerBank& bank, const PlayerBank::ChunkInputs& in, float* left, float* right) noexcept;
+    static void renderAvx2 (PlayerBank& bank, const PlayerBank::ChunkInputs& in, float* left, float* right) noexcept;
 };
 
 #define VORLANE_KERNEL_NAMESPACE portable_lanes
@@ -113,6 +111,7 @@ void PlayerBank::startNote() noexcept
     {
         cycle[l] = 0.0f;
         fade[l] = 0.0f;
+        samplesSinceRestart[l] = samplesSinceTwoCycleRestart[l] = longAgo;
     }
 
     // New phases: every row's rotations start afresh.
@@ -216,14 +215,15 @@ void PlayerBank::prepareRow (Row& row, int players, double motionPhase, float mo
 
             // The mean of sin(2π(P0 + span·t)) over a restart cycle, t from 0 to
             // 1: ((1 − cos 2π·span)·cos 2πo + sin 2π·span · sin 2πo) / (2π·span).
-            // The BLAMP corrections add, per restart, a twelfth of the kink's
-            // slope change, g = 2π·ΔP·((1 − cos 2π·span)·cos 2πo + sin 2π·span ·
-            // sin 2πo): spread over the cycle's 1 / ΔP... samples, they belong
+            // The BLAMP corrections add, per restart, a sixth of the kink's
+            // slope change g = 2π·ΔP·((1 − cos 2π·span)·cos 2πo + sin 2π·span ·
+            // sin 2πo) (half the cubic B-spline's variance of 1/3): spread over
+            // the cycles / increment samples of a restart cycle, that belongs
             // to the mean too.
             const auto span = (double) ratio * cycles;
             const auto slope = twoPiExact * phaseStep;
             const auto spanAngle = twoPiExact * span;
-            const auto blampShare = slope * (double) increment / (12.0 * cycles);
+            const auto blampShare = slope * (double) increment / (6.0 * cycles);
             const auto meanWeight = spanAngle > 1.0e-12 ? 1.0 / spanAngle : 0.0;
             row.meanCos[l] = (float) ((meanWeight + blampShare) * (double) row.jumpCos[l]);
             row.meanSin[l] = (float) ((meanWeight + blampShare) * (double) row.jumpSin[l]);
@@ -263,14 +263,14 @@ void PlayerBank::setBlockValues (float newDriveGain, float newDriveNormaliser, f
     stillGainsPlayers = -1;
 }
 
-void PlayerBank::render (const ChunkInputs& inputs, float* left, float* right, float* driveLeft, float* driveRight) noexcept
+void PlayerBank::render (const ChunkInputs& inputs, float* left, float* right) noexcept
 {
 #if defined(__x86_64__)
     if (avx2Chosen)
     {
-        PlayerBankKernel::renderAvx2 (*this, inputs, left, right, driveLeft, driveRight);
+        PlayerBankKernel::renderAvx2 (*this, inputs, left, right);
         return;
     }
 #endif
-    PlayerBankKernel::renderPortable (*this, inputs, left, right, driveLeft, driveRight);
+    PlayerBankKernel::renderPortable (*this, inputs, left, right);
 }

@@ -16,8 +16,9 @@
 // sample, so a row costs a complex product per eight samples and no table
 // reads. When the player's cycle restarts, P jumps back by ratio·cycles: the
 // rotation turns by that amount, and the jump's step and kink are smoothed
-// by band-limited corrections (two-sample polynomial BLEP and BLAMP) on the
-// samples either side of the restart. Rows near or above Nyquist fade out.
+// by band-limited corrections (polynomial BLEP and BLAMP from the cubic
+// B-spline) on the two samples either side of the restart. Rows near or
+// above Nyquist fade out.
 //
 // The voice fills the per-note values at note-on, the rows and block values
 // in its block update, and the per-sample inputs for each chunk.
@@ -113,10 +114,8 @@ public:
                          const float* playerWeights) noexcept;
 
     // Adds the players' stereo sum of each sample (before the voice's level
-    // normalisers) to left and right, which hold inputs.count samples. With
-    // the drive on, what the drive adds to the clean sum is also added to
-    // driveLeft and driveRight, so that the voice can take its DC out.
-    void render (const ChunkInputs& inputs, float* left, float* right, float* driveLeft, float* driveRight) noexcept;
+    // normalisers) to left and right, which hold inputs.count samples.
+    void render (const ChunkInputs& inputs, float* left, float* right) noexcept;
 
     // The kernel is built for any x86-64 CPU and again for AVX2; the AVX2
     // build renders wherever the CPU has it. Tests switch between the two to
@@ -154,6 +153,12 @@ public:
     // 1 while the player sounds; when a release thins the voice out, a dropped
     // player fades to 0 instead of stopping at once, and then keeps its phase.
     float fade[lanes] {};
+
+    // Samples since the player's cycle last restarted (every cycle, and every
+    // second one), up to longAgo: the restart's smoothing reaches two samples on.
+    static constexpr int longAgo = 1 << 20;
+    int samplesSinceRestart[lanes] {};
+    int samplesSinceTwoCycleRestart[lanes] {};
 
 private:
     friend struct PlayerBankKernel;

@@ -123,27 +123,54 @@ struct Restarts
     int totalOne = 0, totalTwo = 0;     // restarts within it
 };
 
-// A restart between two samples, `after` samples before the later one
-// (0 ≤ after < 1): the step residual of a two-sample polynomial BLEP and the
-// kink residual of its BLAMP, on the sample before and the sample after.
-VORLANE_LANES void addCorrectionBefore (float after, float& step, float& ramp) noexcept
+// The band-limited step and kink: a restart smoothed by the cubic B-spline
+// (four samples wide), less the plain jump. `distance` is how far a sample
+// lies from the restart, 0..2 samples, on either side. The step's residual is
+// odd (+tail before the restart, −tail after it), the kink's even.
+VORLANE_LANES float stepResidualTail (float distance) noexcept
 {
-    step += 0.5f * after * after;
-    ramp += after * after * after * (1.0f / 6.0f);
+    if (distance >= 1.0f)
+    {
+        const auto rest = 2.0f - distance;
+        const auto rest2 = rest * rest;
+        return rest2 * rest2 * (1.0f / 24.0f);
+    }
+
+    const auto d = distance, d2 = d * d;
+    return 1.0f / 24.0f + (2.75f - 4.0f * d + 2.0f * d2 * d - 0.75f * d2 * d2) * (1.0f / 6.0f);
 }
 
-VORLANE_LANES void addCorrectionAfter (float after, float& step, float& ramp) noexcept
+VORLANE_LANES float kinkResidual (float distance) noexcept
 {
-    const auto rest = 1.0f - after;
-    step -= 0.5f * rest * rest;
-    ramp += rest * rest * rest * (1.0f / 6.0f);
+    if (distance >= 1.0f)
+    {
+        const auto rest = 2.0f - distance;
+        const auto rest2 = rest * rest;
+        return rest2 * rest2 * rest * (1.0f / 120.0f);
+    }
+
+    const auto d = distance, d2 = d * d;
+    return 1.0f / 120.0f + (5.4f - 12.0f * d + 8.0f * d2 - 2.0f * d2 * d2 + 0.6f * d2 * d2 * d) * (1.0f / 24.0f);
+}
+
+// A restart `distance` samples after this sample, or one `distance` samples before it.
+VORLANE_LANES void addRestartAhead (float distance, float& step, float& ramp) noexcept
+{
+    step += stepResidualTail (distance);
+    ramp += kinkResidual (distance);
+}
+
+VORLANE_LANES void addRestartBehind (float distance, float& step, float& ramp) noexcept
+{
+    step -= stepResidualTail (distance);
+    ramp += kinkResidual (distance);
 }
 
 } // namespace VORLANE_KERNEL_NAMESPACE
 } // namespace
 
 void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const PlayerBank::ChunkInputs& in, float* left,
-                                                float* right, float* driveLeft, float* driveRight) noexcept
+                                                float* right) noexcept
 {
     using namespace VORLANE_KERNEL_NAMESPACE;
     constexpr int group = PlayerBank::group;
@@ -159,7 +186,7 @@ void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const PlayerBa
     {
         const auto valid = std::min (group, in.count - start);
 
-        Floats envelope, inverseEnvelope, panOffset, motion, swayMean, sumLeft, sumRight, addedLeft {}, addedRight {};
+        Floats envelope, inverseEnvelope, panOffset, motion, swayMean, sumLeft, sumRight;
         load (envelope, in.envelope + start);
         load (inverseEnvelope, in.inverseEnvelope + start);
         load (panOffset, in.panOffset + start);
@@ -212,6 +239,8 @@ void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const PlayerBa
             auto fade = bank.fade[i];
             auto phase = bank.phase[i];
             auto cycle = bank.cycle[i];
+            auto sinceOne = bank.samplesSinceRestart[i];
+            auto sinceTwo = bank.samplesSinceTwoCycleRestart[i];
             const auto increment = (double) bank.phaseIncrement[i];
             const auto perSample = increment > 0.0 ? 1.0 / increment : 0.0;
 
@@ -241,36 +270,38 @@ void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const PlayerBa
                 {
                     ++activeLanes;
                     phase += increment;
+                    sinceOne = std::min (sinceOne + 1, PlayerBank::longAgo);
+                    sinceTwo = std::min (sinceTwo + 1, PlayerBank::longAgo);
                     if (phase >= 1.0)
                     {
                         phase -= 1.0;
                         cycle = 1.0f - cycle;
-                        const auto after = (float) (phase * perSample);
+                        sinceOne = 0;
                         ++restarts.totalOne;
-                        restarts.one = true;
-                        addCorrectionAfter (after, restarts.stepOne[j], restarts.rampOne[j]);
-
                         if (cycle == 0.0f)
                         {
+                            sinceTwo = 0;
                             ++restarts.totalTwo;
-                            restarts.two = true;
-                            addCorrectionAfter (after, restarts.stepTwo[j], restarts.rampTwo[j]);
                         }
                     }
 
-                    // The next sample restarts: its correction starts here.
-                    if (phase + increment >= 1.0)
-                    {
-                        const auto after = (float) ((phase + increment - 1.0) * perSample);
-                        restarts.one = true;
-                        addCorrectionBefore (after, restarts.stepOne[j], restarts.rampOne[j]);
+                    // Restarts within two samples either side: one behind (that
+                    // has happened, `since` samples ago) and one ahead.
+                    const auto behind = (float) (phase * perSample);
+                    if (sinceOne <= 1)
+                        addRestartBehind (behind, restarts.stepOne[j], restarts.rampOne[j]);
+                    if (sinceTwo <= 1)
+                        addRestartBehind (behind, restarts.stepTwo[j], restarts.rampTwo[j]);
 
-                        if (cycle != 0.0f)
-                        {
-                            restarts.two = true;
-                            addCorrectionBefore (after, restarts.stepTwo[j], restarts.rampTwo[j]);
-                        }
-                    }
+                    const auto aheadOne = (1.0 - phase) * perSample;
+                    if (aheadOne < 2.0)
+                        addRestartAhead ((float) aheadOne, restarts.stepOne[j], restarts.rampOne[j]);
+                    const auto aheadTwo = (2.0 - phase - (double) cycle) * perSample;
+                    if (aheadTwo < 2.0)
+                        addRestartAhead ((float) aheadTwo, restarts.stepTwo[j], restarts.rampTwo[j]);
+
+                    restarts.one = restarts.one || sinceOne <= 1 || aheadOne < 2.0;
+                    restarts.two = restarts.two || sinceTwo <= 1 || aheadTwo < 2.0;
                 }
 
                 restarts.countOne[j] = (float) restarts.totalOne;
@@ -280,6 +311,8 @@ void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const PlayerBa
             bank.fade[i] = fade;
             bank.phase[i] = phase;
             bank.cycle[i] = cycle;
+            bank.samplesSinceRestart[i] = sinceOne;
+            bank.samplesSinceTwoCycleRestart[i] = sinceTwo;
 
             const auto allActive = activeLanes == group;
 
@@ -432,13 +465,13 @@ void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const PlayerBa
                 sum += value * (row.nyquistScale[i] * gain);
             }
 
-            // The drive, whose additions go apart so that the voice can take their DC out.
-            Floats y = clean, added {};
+            // The drive (whose DC the voice takes out), then what comes after it.
+            Floats y = clean;
             if (driveOn)
             {
                 Floats driven;
                 tanhLanes (bank.driveGain * clean, driven);
-                added = driven * bank.driveNormaliser - clean;
+                y = driven * bank.driveNormaliser;
             }
             y += afterDrive;
 
@@ -471,24 +504,9 @@ void PlayerBankKernel::VORLANE_KERNEL_FUNCTION (PlayerBank& bank, const PlayerBa
 
             sumLeft += y * level * leftGain;
             sumRight += y * level * rightGain;
-
-            if (driveOn)
-            {
-                addedLeft += added * level * leftGain;
-                addedRight += added * level * rightGain;
-            }
         }
 
         store (left + start, sumLeft);
         store (right + start, sumRight);
-
-        if (driveOn)
-        {
-            Floats previousLeft, previousRight;
-            load (previousLeft, driveLeft + start);
-            load (previousRight, driveRight + start);
-            store (driveLeft + start, previousLeft + addedLeft);
-            store (driveRight + start, previousRight + addedRight);
-        }
     }
 }

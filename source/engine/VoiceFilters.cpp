@@ -46,14 +46,18 @@ float VoiceFilters::runStage (float input, StateVariableFilter& firstStage, Stat
                               const Coefficients& c, int filterMode, int filterSlope,
                               const DcBlocker::Coefficients& dcBlocker) noexcept
 {
-    // The drive saturates an uneven signal into DC: what it adds passes a DC
-    // blocker, and the clean signal is not touched.
+    // The drive saturates an uneven signal into DC. Once it has driven, its
+    // output passes a DC blocker until the filter is cleared (switching it out
+    // again would click).
     auto x = input;
     if (c.driveGain > 1.0001f)
     {
-        const auto driven = tanhFast (c.driveGain * x) / c.driveNormaliser;
-        x += firstStage.driveDc.process (driven - x, dcBlocker);
+        x = tanhFast (c.driveGain * x) / c.driveNormaliser;
+        firstStage.driveDcEngaged = true;
     }
+
+    if (firstStage.driveDcEngaged)
+        x = firstStage.driveDc.process (x, dcBlocker);
 
     const auto a1 = c.a1, a2 = c.a2, a3 = c.a3, k = c.k;
     const auto selectedMode = clampTo (filterMode, 0, 3);

@@ -20,7 +20,9 @@ public:
     {
         float s1 = 0.0f;
         float s2 = 0.0f;
-        DcBlocker driveDc;  // takes out the DC the input drive adds (first stage only)
+        // First stage only: the DC blocker after the input drive, in once the drive has been on.
+        DcBlocker driveDc;
+        bool driveDcEngaged = false;
     };
 
     // The coefficients of one filter for one sample; both channels share them

@@ -122,6 +122,7 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
 
     for (auto& blocker : playerDriveDc)
         blocker.reset();
+    playerDriveDcEngaged = false;
 }
 
 void VorlaneVoice::beginRelease() noexcept
@@ -189,9 +190,6 @@ void VorlaneVoice::updateForBlock (const VorlaneEngineParameters& record, double
 
     // The drive's DC is taken out while it drives; a drive switched off starts clean again.
     dcBlockerCoefficients = DcBlocker::Coefficients::forSampleRate (sampleRate);
-    if (! players.driveIsOn())
-        for (auto& blocker : playerDriveDc)
-            blocker.reset();
 }
 
 void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, float sr) noexcept
@@ -689,12 +687,6 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
     std::fill_n (chunkLeft, padded, 0.0f);
     std::fill_n (chunkRight, padded, 0.0f);
 
-    const auto driveOn = players.driveIsOn();
-    if (driveOn)
-    {
-        std::fill_n (c.driveLeft, padded, 0.0f);
-        std::fill_n (c.driveRight, padded, 0.0f);
-    }
 
     PlayerBank::ChunkInputs inputs;
     inputs.count = count;
@@ -707,17 +699,21 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
     inputs.panOffset = c.panOffset;
     inputs.swayMean = c.swayMean;
     inputs.panMotionDepth = panMotionDepth;
-    players.render (inputs, chunkLeft, chunkRight, c.driveLeft, c.driveRight);
+    players.render (inputs, chunkLeft, chunkRight);
+
+    // Once the players' drive has been on, their output passes a DC blocker
+    // until the note ends (switching it out again would click).
+    playerDriveDcEngaged = playerDriveDcEngaged || players.driveIsOn();
 
     // The voice's output stage, sample by sample: noise, tone lowpass, filters, level.
     for (int s = 0; s < count; ++s)
     {
         auto playersLeft = chunkLeft[s];
         auto playersRight = chunkRight[s];
-        if (driveOn)
+        if (playerDriveDcEngaged)
         {
-            playersLeft += playerDriveDc[0].process (c.driveLeft[s], dcBlockerCoefficients);
-            playersRight += playerDriveDc[1].process (c.driveRight[s], dcBlockerCoefficients);
+            playersLeft = playerDriveDc[0].process (playersLeft, dcBlockerCoefficients);
+            playersRight = playerDriveDc[1].process (playersRight, dcBlockerCoefficients);
         }
 
         const auto noise = c.noise[s];

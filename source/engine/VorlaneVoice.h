@@ -145,8 +145,9 @@ public:
     // The filter section.
     VoiceFilters filters;
 
-    // What the players' drive adds, without its DC.
+    // The DC blocker after the players' drive, in from the drive's first block in a note.
     DcBlocker playerDriveDc[2];
+    bool playerDriveDcEngaged = false;
     DcBlocker::Coefficients dcBlockerCoefficients;
 
     // Noise layer and tone lowpass states (they persist for the voice's life).
@@ -204,8 +205,6 @@ private:
         int soundingPlayers[maxChunk] {};
         alignas (32) float inverseEnvelope[maxChunk] {};
         alignas (32) float panOffset[maxChunk] {};
-        alignas (32) float driveLeft[maxChunk] {};
-        alignas (32) float driveRight[maxChunk] {};
         alignas (32) float swayMean[maxChunk] {};
         float leftNormaliser[maxChunk] {};
         float rightNormaliser[maxChunk] {};

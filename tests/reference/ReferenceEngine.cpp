@@ -291,8 +291,11 @@ void ReferenceEngine::noteOn (int note, int channel, int velocityByte, const Vor
     voice.tremoloPhase = (double) nextDraw();
     voice.motionPhase = (double) nextDraw();
     voice.cycleParity.fill (0);
+    voice.samplesSinceRestart.fill (1000000);
+    voice.samplesSinceTwoCycleRestart.fill (1000000);
     voice.playerFade.fill (0.0f);
     voice.playerDriveDc[0] = voice.playerDriveDc[1] = {};
+    voice.playerDriveDcEngaged = false;
 
     const auto cohesion = clamp01 (record.ensembleCohesion);
     const auto c = clampTo (1.0f + (0.72f - cohesion) * 0.2f, 0.78f, 1.08f);
@@ -529,8 +532,7 @@ void ReferenceEngine::updateForBlock (Voice& voice, const VorlaneEngineParameter
     voice.frost = clamp01 (r.shapeFrost);
     const auto shapeDamping = clamp01 (r.shapeDamping);
     voice.drive = clamp01 (r.shapeDrive);
-    if (voice.drive <= 1.0e-6f)  // a drive switched off starts clean again
-        voice.playerDriveDc[0] = voice.playerDriveDc[1] = {};
+    voice.playerDriveDcEngaged = voice.playerDriveDcEngaged || voice.drive > 1.0e-6f;
 
     // 4. Layer gains
     voice.layer1 = clampTo (r.ensembleLayer1Mix / 0.82f, 0.0f, 2.0f);
@@ -840,23 +842,31 @@ float ReferenceEngine::partialRow (const PartialRows& rows, int row, double u, d
     const auto step = std::sin (twoPiDouble * o) - std::sin (twoPiDouble * (o + span));
     const auto kink = twoPiDouble * phaseStep * (std::cos (twoPiDouble * o) - std::cos (twoPiDouble * (o + span)));
 
-    // The mean over one restart cycle; the BLAMP corrections below add a twelfth of the kink per
-    // restart, which belongs to it too.
+    // The mean over one restart cycle; the BLAMP corrections below add a sixth of the kink per
+    // restart (half the cubic B-spline's variance), which belongs to it too.
     const auto mean = (std::cos (twoPiDouble * o) - std::cos (twoPiDouble * (o + span))) / (twoPiDouble * span)
-                      + kink / 12.0 * (double) increment / cycles;
+                      + kink / 6.0 * (double) increment / cycles;
 
-    // Two-sample polynomial BLEP and BLAMP residuals on the samples beside a restart.
+    // The restart smoothed by the cubic B-spline B(x), less the plain jump, on the samples within
+    // two samples of it: with C the integral of B from −2 and D the integral of C, a sample d
+    // samples before the restart gets step · C(−d) + kink · D(−d), one d samples after it
+    // −step · C(−d) + kink · D(−d).
+    const auto integralOfB = [] (double x) {  // x in −2..0
+        if (x <= -1.0)
+            return std::pow (2.0 + x, 4.0) / 24.0;
+        return 1.0 / 24.0 + (4.0 * x - 2.0 * std::pow (x, 3.0) - 0.75 * std::pow (x, 4.0) + 2.75) / 6.0;
+    };
+    const auto integralOfC = [] (double x) {  // x in −2..0
+        if (x <= -1.0)
+            return std::pow (2.0 + x, 5.0) / 120.0;
+        return 1.0 / 120.0 + (8.0 * x * x - 2.0 * std::pow (x, 4.0) - 0.6 * std::pow (x, 5.0) + 12.0 * x + 5.4) / 24.0;
+    };
+
     auto correction = 0.0;
-    if (restart.next)
-    {
-        const auto b = restart.nextFraction;
-        correction += step * b * b / 2.0 + kink * b * b * b / 6.0;
-    }
-    if (restart.now)
-    {
-        const auto a = 1.0 - restart.nowFraction;
-        correction += -step * a * a / 2.0 + kink * a * a * a / 6.0;
-    }
+    if (restart.ahead)
+        correction += step * integralOfB (-restart.aheadDistance) + kink * integralOfC (-restart.aheadDistance);
+    if (restart.behind)
+        correction += -step * integralOfB (-restart.behindDistance) + kink * integralOfC (-restart.behindDistance);
 
     // Rows fade out as they near Nyquist.
     const auto nyquistFade = clamp01 ((0.5f - rows.ratio[row] * increment) / 0.04f);
@@ -1049,7 +1059,7 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
     }
 
     // 14, 15. The players
-    float sumLeft = 0.0f, sumRight = 0.0f, addedLeft = 0.0f, addedRight = 0.0f;
+    float sumLeft = 0.0f, sumRight = 0.0f;
 
     for (int i = 0; i < maxPlayers; ++i)
     {
@@ -1060,29 +1070,35 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
 
         const auto increment = voice.phaseIncrement[index];
         voice.playerPhase[index] += (double) increment;
-        auto wrapped = false;
+        auto& sinceRestart = voice.samplesSinceRestart[index];
+        auto& sinceTwoCycleRestart = voice.samplesSinceTwoCycleRestart[index];
+        sinceRestart = std::min (sinceRestart + 1, 1000000);
+        sinceTwoCycleRestart = std::min (sinceTwoCycleRestart + 1, 1000000);
         if (voice.playerPhase[index] >= 1.0)
         {
             voice.playerPhase[index] -= 1.0;
             voice.cycleParity[index] ^= 1;
-            wrapped = true;
+            sinceRestart = 0;
+            if (voice.cycleParity[index] == 0)
+                sinceTwoCycleRestart = 0;
         }
         const auto phi = voice.playerPhase[index];
         const auto twoCyclePhase = phi + (double) voice.cycleParity[index];
 
-        // Where this sample lies beside a restart of the rows: every cycle, or every second one
-        // for the rows below the fundamental.
-        const auto wrapsNext = phi + (double) increment >= 1.0;
+        // Where this sample lies beside the restarts of the rows, every cycle or every second
+        // cycle (the rows below the fundamental): within two samples after one that happened on
+        // this or the previous sample, within two samples before the next.
         RestartTiming everyCycle, everySecondCycle;
         everyCycle.cycles = 1;
-        everyCycle.now = wrapped;
-        everyCycle.nowFraction = phi / (double) increment;
-        everyCycle.next = wrapsNext;
-        everyCycle.nextFraction = (phi + (double) increment - 1.0) / (double) increment;
-        everySecondCycle = everyCycle;
+        everyCycle.behind = sinceRestart <= 1;
+        everyCycle.behindDistance = phi / (double) increment;
+        everyCycle.aheadDistance = (1.0 - phi) / (double) increment;
+        everyCycle.ahead = everyCycle.aheadDistance < 2.0;
         everySecondCycle.cycles = 2;
-        everySecondCycle.now = wrapped && voice.cycleParity[index] == 0;
-        everySecondCycle.next = wrapsNext && voice.cycleParity[index] == 1;
+        everySecondCycle.behind = sinceTwoCycleRestart <= 1;
+        everySecondCycle.behindDistance = phi / (double) increment;
+        everySecondCycle.aheadDistance = (2.0 - twoCyclePhase) / (double) increment;
+        everySecondCycle.ahead = everySecondCycle.aheadDistance < 2.0;
 
         PartialRows rows;
         partialRows (voice, i, rows);
@@ -1175,12 +1191,10 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
                  * (voice.gestureGrain * (0.018f + 0.04f * voice.gestureEdge) * gestureMod
                     + voice.shapeGrain * (0.014f + 0.036f * voice.shapeEdge) * voice.airLayer * sc);
 
-        // The drive: what it adds is summed apart, and its DC taken out below.
-        auto added = 0.0f;
         if (voice.drive > 1.0e-6f)
         {
             const auto kd = 1.0f + 4.2f * voice.drive;
-            added = std::tanh (kd * y) / std::tanh (kd) - y;
+            y = std::tanh (kd * y) / std::tanh (kd);
         }
 
         if (voice.transientGain > 1.0e-4f)
@@ -1200,14 +1214,13 @@ void ReferenceEngine::renderVoiceSample (Voice& voice, float& left, float& right
         const auto level = onset * voice.seatLevel[index] * w * fadeGain;
         sumLeft += y * level * sinT ((1.0f - p) * 0.25f);
         sumRight += y * level * sinT (p * 0.25f);
-        addedLeft += added * level * sinT ((1.0f - p) * 0.25f);
-        addedRight += added * level * sinT (p * 0.25f);
     }
 
-    if (voice.drive > 1.0e-6f)
+    // From the first block of a note in which the players' drive is on, their sum passes a DC blocker.
+    if (voice.playerDriveDcEngaged)
     {
-        sumLeft += blockDc (voice.playerDriveDc[0], addedLeft, sampleRate);
-        sumRight += blockDc (voice.playerDriveDc[1], addedRight, sampleRate);
+        sumLeft = blockDc (voice.playerDriveDc[0], sumLeft, sampleRate);
+        sumRight = blockDc (voice.playerDriveDc[1], sumRight, sampleRate);
     }
 
     // 16. Stereo normalisers of this player count
@@ -1351,13 +1364,15 @@ float ReferenceEngine::processFilterStage (float input, FilterIntegrators& first
     const auto driveGain = 1.0f + kDrive * clamp01 (driveAmount);
     const auto damping = clampTo (2.0f - kResonance * clamp01 (resonanceAmount), 0.08f, 2.0f);
 
-    // What the drive adds passes a DC blocker.
+    // Once the drive has been on, its output passes a DC blocker until the filter is cleared.
     auto x = input;
     if (driveGain > 1.0001f)
     {
-        const auto driven = std::tanh (driveGain * x) / std::tanh (driveGain);
-        x += blockDc (first.driveDc, driven - x, (double) rate);
+        x = std::tanh (driveGain * x) / std::tanh (driveGain);
+        first.driveDcEngaged = true;
     }
+    if (first.driveDcEngaged)
+        x = blockDc (first.driveDc, x, (double) rate);
 
     const auto a1 = 1.0f / (1.0f + g * (g + damping));
     const auto a2 = g * a1;

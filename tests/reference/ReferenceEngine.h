@@ -68,13 +68,13 @@ private:
         float motionOffset[numPartialRows] {};
     };
 
-    // Where a sample lies beside a restart of a row: it restarted on this sample (`now`,
-    // nowFraction samples ago) or restarts on the next (`next`, nextFraction samples before it).
+    // Where a sample lies beside the restarts of a row: `behind` one that happened
+    // behindDistance samples ago, `ahead` of one due in aheadDistance samples.
     struct RestartTiming
     {
         int cycles = 1;
-        bool now = false, next = false;
-        double nowFraction = 0.0, nextFraction = 0.0;
+        bool behind = false, ahead = false;
+        double behindDistance = 0.0, aheadDistance = 0.0;
     };
 
     // A DC blocker's state: one pole-zero pair at 5 Hz.
@@ -96,7 +96,8 @@ private:
     {
         float s1 = 0.0f;
         float s2 = 0.0f;
-        DcState driveDc;  // takes out the DC the input drive adds
+        DcState driveDc;  // the DC blocker after the input drive (first stage only)
+        bool driveDcEngaged = false;
     };
 
     struct Voice
@@ -125,6 +126,7 @@ private:
         // Players, fixed at note-on; phases in double precision, with the parity of their cycle
         std::array<double, maxPlayers> playerPhase {};
         std::array<int, maxPlayers> cycleParity {};
+        std::array<int, maxPlayers> samplesSinceRestart {}, samplesSinceTwoCycleRestart {};
         std::array<float, maxPlayers> playerFade {};
         std::array<float, maxPlayers> seatDetune {}, seatPan {}, seatLevel {};
         std::array<float, maxPlayers> hashA {}, hashB {}, hashC {}, hashD {}, hashE {}, hashF {};
@@ -135,6 +137,7 @@ private:
 
         // Takes out the DC that the players' drive adds, per channel.
         DcState playerDriveDc[2] {};
+        bool playerDriveDcEngaged = false;
         int playerCount = 1;
 
         // Phasors
