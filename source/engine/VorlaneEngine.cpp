@@ -40,6 +40,7 @@ void VorlaneEngine::reset() noexcept
     noteCounter = 0;
     pitchBend = 0.0f;
     levelNormaliser = 1.0f;
+    saturator.reset();
     outputGain.reset (1.0f);
 
     for (auto* ramp : { &brightness, &air, &dynamics, &tension })
@@ -333,6 +334,11 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             if (sounding[v] > 0)
                 soundingVoices[numSoundingVoices++] = v;
 
+        // The master stage: the level normaliser and the smoothed values
+        // sample by sample, then the saturation over the chunk.
+        static_assert (Voice::maxChunk <= OversampledSaturator::maxBlock);
+        float saturatedLeft[Voice::maxChunk], saturatedRight[Voice::maxChunk], outputGains[Voice::maxChunk];
+
         for (int s = 0; s < count; ++s)
         {
             float sumLeft = 0.0f, sumRight = 0.0f, power = 0.0f;
@@ -367,7 +373,6 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
                 sumLeft = sumRight = power = 0.0f;
             }
 
-            const auto sample = chunkStart + s;
             const auto normaliserTarget = power > 1.0f ? 1.0f / std::sqrt (1.0f + 0.7f * (power - 1.0f)) : 1.0f;
             const auto coefficient = normaliserTarget < levelNormaliser ? normaliserFalling : normaliserRising;
             levelNormaliser += (normaliserTarget - levelNormaliser) * coefficient;
@@ -381,8 +386,19 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             const auto master = levelNormaliser * (0.58f + 0.52f * dynamicsNow)
                                 * (0.9f + 0.07f * brightnessNow + 0.05f * airNow - 0.025f * tensionNow);
             const auto drive = saturationDrive * master;
-            const auto outLeft = std::tanh (drive * sumLeft) * saturationMakeUp * gain;
-            const auto outRight = std::tanh (drive * sumRight) * saturationMakeUp * gain;
+            saturatedLeft[s] = drive * sumLeft;
+            saturatedRight[s] = drive * sumRight;
+            outputGains[s] = saturationMakeUp * gain;
+        }
+
+        saturator.process (saturatedLeft, count, 0);
+        saturator.process (saturatedRight, count, 1);
+
+        for (int s = 0; s < count; ++s)
+        {
+            const auto sample = chunkStart + s;
+            const auto outLeft = saturatedLeft[s] * outputGains[s];
+            const auto outRight = saturatedRight[s] * outputGains[s];
 
             if (right != nullptr)
             {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinearRamp.h"
+#include "OversampledSaturator.h"
 #include "SineTable.h"
 #include "VorlaneEngineParameters.h"
 #include "VorlaneVoice.h"
@@ -12,7 +13,7 @@
 
 // The polyphonic voice engine: a fixed pool of 24 voices, note handling and
 // voice stealing, and the master stage (polyphony normaliser, tone macros,
-// output gain and soft saturation). It renders into a buffer between MIDI
+// output gain and soft saturation, oversampled). It renders into a buffer between MIDI
 // events and allocates, locks and frees nothing while doing so.
 class VorlaneEngine
 {
@@ -79,4 +80,5 @@ private:
     float normaliserFalling = 0.0f;
     float normaliserRising = 0.0f;
     LinearRamp outputGain, brightness, air, dynamics, tension;
+    OversampledSaturator saturator;
 };

@@ -157,10 +157,10 @@ TEST (VoiceSpectrum, TheNonHarmonicMeasureReadsKnownLines)
     }
 }
 
-// Goal: the partials folded back from above Nyquist stay 75 dB below the
-// harmonics of the highest notes at 44.1 kHz. Not met yet by any of the
-// three, so registered disabled.
-TEST (VoiceSpectrum, DISABLED_HighNotesKeepAliasesFarBelowTheirHarmonics)
+// What folds back from above Nyquist (the rows' restarts, the partials near
+// Nyquist, the master saturation) stays 75 dB below the harmonics of the
+// highest notes at 44.1 kHz.
+TEST (VoiceSpectrum, HighNotesKeepAliasesFarBelowTheirHarmonics)
 {
     struct Case
     {
@@ -172,10 +172,10 @@ TEST (VoiceSpectrum, DISABLED_HighNotesKeepAliasesFarBelowTheirHarmonics)
         EXPECT_GE (noteNonHarmonicContentDb (neutralBrightRecord(), c.note, 44100.0), 75.0) << c.name;
 }
 
-// Goal: a busy phrase over the keyboard, releases included, leaves less than
-// 0.5 % of its RMS as DC in every factory preset. Not met yet, so registered
-// disabled.
-TEST (VoiceSpectrum, DISABLED_NoFactoryPresetCarriesDcInABusyPhrase)
+// A busy phrase over the keyboard, releases included, leaves less than 0.5 %
+// of its RMS as DC in every factory preset: the drives' DC is taken out as
+// it is made, notes that come and go included.
+TEST (VoiceSpectrum, NoFactoryPresetCarriesDcInABusyPhrase)
 {
     const VorlaneMervaAudioProcessor source;
     const auto& bank = source.getFactoryPresets();

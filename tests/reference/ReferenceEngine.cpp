@@ -124,6 +124,7 @@ void ReferenceEngine::reset() noexcept
     noteCounter = 0;
     pitchBend = 0.0f;
     levelNormaliser = 1.0f;
+    masterSaturation[0] = masterSaturation[1] = {};
     setRampAtRest (outputGain, 1.0f);
     for (auto* ramp : { &brightness, &air, &dynamics, &tension })
         setRampAtRest (*ramp, 0.5f);
@@ -817,6 +818,32 @@ void ReferenceEngine::partialRows (const Voice& voice, int player, PartialRows& 
     set (rowTransient, 5.0f, 0.17f * fi);
 }
 
+float ReferenceEngine::saturateOversampled (SaturationState& state, float input) noexcept
+{
+    // tanh at twice the rate: a halfband filter H(z) = (A0(z²) + z⁻¹ · A1(z²)) / 2 made of two
+    // chains of allpass sections (a + z⁻¹) / (1 + a · z⁻¹), interpolating before and decimating
+    // after. The interpolator's branches give the two samples of the doubled rate; the
+    // decimator's odd branch reads the odd samples one step late.
+    constexpr double coefficients[2][2] = { { 0.1256583844, 0.6750157438 }, { 0.4021809302, 0.8959353973 } };
+    const auto chain = [&] (Allpass (&sections)[2], int branch, double x) {
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto a = (double) (float) coefficients[branch][k];
+            const auto y = a * (x - sections[k].y1) + sections[k].x1;
+            sections[k].x1 = x;
+            sections[k].y1 = y;
+            x = y;
+        }
+        return x;
+    };
+
+    const auto even = std::tanh (chain (state.upEven, 0, (double) input));
+    const auto odd = std::tanh (chain (state.upOdd, 1, (double) input));
+    const auto output = 0.5 * (chain (state.downEven, 0, even) + chain (state.downOdd, 1, state.previousOdd));
+    state.previousOdd = odd;
+    return (float) output;
+}
+
 float ReferenceEngine::blockDc (DcState& state, float input, double rate) noexcept
 {
     // y[n] = (1 + R) / 2 · (x[n] − x[n − 1]) + R · y[n − 1], R = e^(−2π · 5 / rate).
@@ -940,8 +967,10 @@ void ReferenceEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSa
 
         const auto master = levelNormaliser * (0.58f + 0.52f * dynamics.current)
                             * (0.9f + 0.07f * brightness.current + 0.05f * air.current - 0.025f * tension.current);
-        const auto outLeft = std::tanh (1.15f * master * sumLeft) * 1.2228615f * outputGain.current;
-        const auto outRight = std::tanh (1.15f * master * sumRight) * 1.2228615f * outputGain.current;
+        const auto outLeft = saturateOversampled (masterSaturation[0], 1.15f * master * sumLeft) * 1.2228615f
+                             * outputGain.current;
+        const auto outRight = saturateOversampled (masterSaturation[1], 1.15f * master * sumRight) * 1.2228615f
+                              * outputGain.current;
 
         if (right != nullptr)
         {

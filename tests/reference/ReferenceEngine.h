@@ -77,6 +77,18 @@ private:
         double behindDistance = 0.0, aheadDistance = 0.0;
     };
 
+    // The master saturation's halfband filters, at twice the rate.
+    struct Allpass
+    {
+        double x1 = 0.0, y1 = 0.0;
+    };
+
+    struct SaturationState
+    {
+        Allpass upEven[2], upOdd[2], downEven[2], downOdd[2];
+        double previousOdd = 0.0;
+    };
+
     // A DC blocker's state: one pole-zero pair at 5 Hz.
     struct DcState
     {
@@ -210,6 +222,7 @@ private:
     static float partialRow (const PartialRows& rows, int row, double u, double m, float increment, float motionIncrement,
                              const RestartTiming& restart) noexcept;
     static float blockDc (DcState& state, float input, double rate) noexcept;
+    static float saturateOversampled (SaturationState& state, float input) noexcept;
 
     static void clearVoice (Voice& voice) noexcept;
     static void clearFilterStates (Voice& voice) noexcept;
@@ -233,4 +246,5 @@ private:
     float normaliserFalling = 0.0f;
     float normaliserRising = 0.0f;
     LinearRampValue outputGain, brightness, air, dynamics, tension;
+    SaturationState masterSaturation[2];
 };
