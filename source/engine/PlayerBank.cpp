@@ -1,5 +1,7 @@
 #include "PlayerBank.h"
 
+#include "KernelBuild.h"
+
 #include "VorlaneDspMath.h"
 
 #include <cmath>
@@ -65,33 +67,6 @@ struct PlayerBankKernel
   #pragma GCC pop_options
  #endif
 #endif
-
-namespace
-{
-bool cpuHasAvx2() noexcept
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-#else
-    return false;
-#endif
-}
-
-// Asked once while the library loads, never on the audio thread.
-const bool avx2Available = cpuHasAvx2();
-bool avx2Chosen = avx2Available;
-} // namespace
-
-bool PlayerBank::avx2KernelAvailable() noexcept
-{
-    return avx2Available;
-}
-
-void PlayerBank::useAvx2Kernel (bool useIt) noexcept
-{
-    avx2Chosen = useIt && avx2Available;
-}
 
 float PlayerBank::nyquistFade (float cyclesPerSample) noexcept
 {
@@ -266,7 +241,7 @@ void PlayerBank::setBlockValues (float newDriveGain, float newDriveNormaliser, f
 void PlayerBank::render (const ChunkInputs& inputs, float* left, float* right) noexcept
 {
 #if defined(__x86_64__)
-    if (avx2Chosen)
+    if (KernelBuild::avx2InUse())
     {
         PlayerBankKernel::renderAvx2 (*this, inputs, left, right);
         return;

@@ -6,7 +6,7 @@
 // samples at a time: for each player, every row is worked out for eight
 // consecutive samples at once (the compiler turns those eight lanes into
 // SIMD, and an AVX2 build of the kernel is chosen at run time where the CPU
-// has it). Each player adds its stereo share to the chunk's sums in player
+// has it: see KernelBuild). Each player adds its stereo share to the chunk's sums in player
 // order, as a per-sample loop over the players would.
 //
 // A row is the sine sin(2π·P) of its phase P = ratio·u + offset +
@@ -116,12 +116,6 @@ public:
     // Adds the players' stereo sum of each sample (before the voice's level
     // normalisers) to left and right, which hold inputs.count samples.
     void render (const ChunkInputs& inputs, float* left, float* right) noexcept;
-
-    // The kernel is built for any x86-64 CPU and again for AVX2; the AVX2
-    // build renders wherever the CPU has it. Tests switch between the two to
-    // hold them together (never while another thread renders).
-    static bool avx2KernelAvailable() noexcept;
-    static void useAvx2Kernel (bool useIt) noexcept;
 
     int getNumRows() const noexcept { return numActiveRows; }
     bool driveIsOn() const noexcept { return driveGain > 0.0f; }

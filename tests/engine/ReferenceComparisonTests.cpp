@@ -2,6 +2,7 @@
 // same seed, records, MIDI and sub-block splits, and must agree to within
 // -110 dB of the rendered peak at every sample.
 
+#include <engine/KernelBuild.h>
 #include <engine/VorlaneEngine.h>
 #include <reference/ReferenceEngine.h>
 
@@ -560,17 +561,17 @@ TEST_P (ReferenceComparison, EngineAgreesWithThePlainReference)
 INSTANTIATE_TEST_SUITE_P (ReferenceCases, ReferenceComparison, ::testing::Range (0, (int) makeCases().size()));
 } // namespace
 
-// The players' kernel is built for any x86-64 CPU and again for AVX2 with
-// hardware gathers; the plug-in picks one by the CPU. Both must render the
-// same samples, so the reference comparison above vouches for either.
+// The voice's kernels (the players and the filter lanes) are built for any
+// x86-64 CPU and again for AVX2; the plug-in picks one by the CPU. Both must
+// render the same samples, so the reference comparison above vouches for either.
 TEST (KernelBuilds, PortableAndAvx2KernelsRenderTheSameSamples)
 {
-    if (! PlayerBank::avx2KernelAvailable())
+    if (! KernelBuild::avx2Available())
         GTEST_SKIP() << "this CPU has no AVX2";
 
     struct RestoreKernel
     {
-        ~RestoreKernel() { PlayerBank::useAvx2Kernel (true); }
+        ~RestoreKernel() { KernelBuild::useAvx2 (true); }
     } restore;
 
     for (const auto& testCase : makeCases())
@@ -579,9 +580,9 @@ TEST (KernelBuilds, PortableAndAvx2KernelsRenderTheSameSamples)
             continue;
 
         juce::AudioBuffer<float> avx2Out, portableOut;
-        PlayerBank::useAvx2Kernel (true);
+        KernelBuild::useAvx2 (true);
         renderCase (testCase, avx2Out, nullptr);
-        PlayerBank::useAvx2Kernel (false);
+        KernelBuild::useAvx2 (false);
         renderCase (testCase, portableOut, nullptr);
 
         int firstDifference = -1;
