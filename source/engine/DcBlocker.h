@@ -32,6 +32,6 @@ public:
 
     void reset() noexcept { previousInput = output = 0.0; }
 
-private:
+    // The state, open to the filter lanes, which run eight blockers side by side.
     double previousInput = 0.0, output = 0.0;
 };

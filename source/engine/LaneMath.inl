@@ -73,23 +73,92 @@ VORLANE_LANES void expSmall (const Floats& x, Floats& out) noexcept
     out = y * powerOfTwo;
 }
 
-// The voice's tanhFast for eight values: x − x³/3 near 0, ±1 from 9 on, NaN gives 0.
+// tanh of eight values to within about 1e-7 of each value: below 0.3 the
+// series to x^11 (the exponential form would lose the last digits to the
+// cancellation in 1 − 2/(e^2x + 1)), ±1 from 9 on, NaN gives 0.
 VORLANE_LANES void tanhLanes (const Floats& x, Floats& out) noexcept
 {
     const auto negative = x < 0.0f;
-    Floats magnitude, clamped, nine, e, signedLarge, small, saturated, one, minusOne, zero {};
+    Floats magnitude, clamped, nine, e, signedLarge, saturated, one, minusOne, zero {};
     select (negative, -x, x, magnitude);
     splat (9.0f, nine);
     select (magnitude < nine, magnitude, nine, clamped);
     expSmall (2.0f * clamped, e);
     const auto large = 1.0f - 2.0f / (e + 1.0f);
     select (negative, -large, large, signedLarge);
-    small = x - x * x * x * (1.0f / 3.0f);
+
+    const auto x2 = x * x;
+    auto p = Floats {} + (-1382.0f / 155925.0f);
+    p = p * x2 + 62.0f / 2835.0f;
+    p = p * x2 - 17.0f / 315.0f;
+    p = p * x2 + 2.0f / 15.0f;
+    p = p * x2 - 1.0f / 3.0f;
+    const auto small = x + x * x2 * p;
+
     splat (1.0f, one);
     splat (-1.0f, minusOne);
     select (negative, minusOne, zero, saturated);
     select (x > 0.0f, one, saturated, saturated);
     select (magnitude < nine, signedLarge, saturated, out);
-    select (magnitude < 0.004f, small, out, out);
+    select (magnitude < 0.3f, small, out, out);
 }
 
+// Eight doubles and their masks, for state that must keep double precision.
+using Doubles = double __attribute__ ((vector_size (64)));
+using Longs = int64_t __attribute__ ((vector_size (64)));
+
+VORLANE_LANES void selectDoubles (const Ints& mask, const Doubles& a, const Doubles& b, Doubles& out) noexcept
+{
+    const auto wide = __builtin_convertvector (mask, Longs);
+    out = (Doubles) ((wide & (Longs) a) | (~wide & (Longs) b));
+}
+
+// 0..1, and NaN to 0, lane by lane.
+VORLANE_LANES void clampUnit (const Floats& x, Floats& out) noexcept
+{
+    Floats one, zero {};
+    splat (1.0f, one);
+    select (x < 1.0f, x, one, out);
+    select (x > 0.0f, out, zero, out);
+}
+
+// lo..hi, and NaN to lo.
+VORLANE_LANES void clampBetween (const Floats& x, float lo, float hi, Floats& out) noexcept
+{
+    Floats low, high;
+    splat (lo, low);
+    splat (hi, high);
+    select (x < hi, x, high, out);
+    select (x > lo, out, low, out);
+}
+
+VORLANE_LANES bool anyLane (const Ints& mask) noexcept
+{
+    int32_t any = 0;
+    for (int l = 0; l < 8; ++l)
+        any |= mask[l];
+    return any != 0;
+}
+
+// 2^x for |x| ≤ 126 to within two units in the last place: the nearest
+// integer into the exponent, and e^(f·ln 2) for the rest, |f| ≤ 0.5.
+VORLANE_LANES void exp2Lanes (const Floats& x, Floats& out) noexcept
+{
+    Floats clamped;
+    clampBetween (x, -126.0f, 126.0f, clamped);
+    const auto shifted = clamped + 0.5f;
+    auto n = __builtin_convertvector (__builtin_convertvector (shifted, Ints), Floats);
+    Floats below;
+    select (n > shifted, n - 1.0f, n, below);  // truncation rounds negatives up
+    n = below;
+    const auto r = (clamped - n) * 0.693147180559945f;
+    auto p = Floats {} + 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    const auto y = p * r * r + r + 1.0f;
+    const auto powerOfTwo = (Floats) ((__builtin_convertvector (n, Ints) + 127) << 23);
+    out = y * powerOfTwo;
+}

@@ -12,6 +12,9 @@
 // offset on the cutoffs, then the low-focus and air-damping stages. A new
 // routing, model, mode or slope restarts the filters from silence and fades
 // them back in.
+//
+// This class holds a voice's settings and state; VoiceFilterLanes runs the
+// filters of up to eight voices side by side, sample by sample.
 class VoiceFilters
 {
 public:
@@ -20,36 +23,17 @@ public:
     {
         float s1 = 0.0f;
         float s2 = 0.0f;
+
         // First stage only: the DC blocker after the input drive, in once the drive has been on.
         DcBlocker driveDc;
         bool driveDcEngaged = false;
     };
 
-    // The coefficients of one filter for one sample; both channels share them
-    // when the stereo offset is 0. coefficientsFor gives the cutoff and
-    // resonance part; the drive is set apart, as it changes only while it glides.
-    struct Coefficients
-    {
-        float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, k = 2.0f;
-        float driveGain = 1.0f;
-        float driveNormaliser = 1.0f;  // tanh(driveGain)
-        int model = 0;
-    };
-
-    static Coefficients coefficientsFor (float cutoffHz, float resonance, int model, double sampleRate) noexcept;
-
-    // A filter's input drive gain, and what its saturation is divided by so that 1 stays 1.
-    static float driveGainFor (float drive, int model) noexcept;
-    static float driveNormaliserFor (float driveGain) noexcept;
-
-    // One channel of one filter for one sample, from its coefficients.
-    static float runStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
-                           const Coefficients& coefficients, int mode, int slope,
-                           const DcBlocker::Coefficients& dcBlocker) noexcept;
-
-    // The same from a cutoff, resonance and drive, with this voice's DC follower.
-    float processStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage, float cutoffHz,
-                        float resonance, float drive, int model, int mode, int slope, double sampleRate) const noexcept;
+    // One filter's single stage pair, for one channel and one sample, with
+    // fixed settings (the kernel's formula on its own, for tests).
+    static float processStage (float input, StateVariableFilter& firstStage, StateVariableFilter& secondStage,
+                               float cutoffHz, float resonance, float drive, int model, int mode, int slope,
+                               double sampleRate) noexcept;
 
     //==========================================================================
     // A note-on starts from silence and fades the enabled filters in.
@@ -61,9 +45,13 @@ public:
     void updateForBlock (const VorlaneEngineParameters& record, float sampleRate, int noteNumber, float noteVelocity,
                          float smoothingCoefficient) noexcept;
 
-    // Filters one stereo sample in place.
-    void process (float& left, float& right, const SineTable& sine, float filterEnvelopeOutput,
-                  double motionPhase) noexcept;
+    // The semitones both cutoffs move by at a motion phase: formant, harmonic
+    // tracking, velocity and the slow motion.
+    float cutoffOffset (const SineTable& sine, double motionPhase) const noexcept
+    {
+        return motion > 0.0f ? staticOffset + motion * 8.0f * sine.lookup (0.37f * (float) motionPhase + 0.13f)
+                             : staticOffset;
+    }
 
     //==========================================================================
     // State (public for tests).
@@ -72,6 +60,8 @@ public:
     float enableTarget[2] {};
 
 private:
+    friend struct VoiceFilterLanesKernel;
+
     struct Settings
     {
         float cutoff = 10000.0f;
@@ -85,26 +75,6 @@ private:
     float airState[2] {};
     Settings smoothed[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
     Settings target[2] { { 10000.0f, 0.12f, 0.05f }, { 6500.0f, 0.08f, 0.0f } };
-    // What a filter's coefficients were last made from, and them.
-    struct CoefficientKey
-    {
-        float cutoff = -1.0f, resonance = -1.0f, drive = -1.0f, pitch = 0.0f, stereoOffset = 0.0f;
-        int model = -1;
-
-        bool operator== (const CoefficientKey& other) const noexcept
-        {
-            return cutoff == other.cutoff && resonance == other.resonance && drive == other.drive
-                   && pitch == other.pitch && stereoOffset == other.stereoOffset && model == other.model;
-        }
-    };
-
-    struct CoefficientCache
-    {
-        CoefficientKey key;
-        Coefficients coefficients[2];
-    };
-
-    CoefficientCache coefficientCache[2];
     float balanceSmoothed = 0.35f;
     float balanceTarget = 0.35f;
     int configurationKey = -1;
@@ -114,7 +84,7 @@ private:
     int slope[2] {};
 
     // Block values.
-    int note = 60;
+    float noteOffset = 0.0f;  // semitones from middle C
     float sampleRateValue = 44100.0f;
     float glide = 0.0f;
     float keyTrack[2] {};
@@ -126,6 +96,6 @@ private:
     float stereo = 0.0f;
     float lowFocus = 0.0f;
     float lowFocusCoefficient = 0.0f;
-    DcBlocker::Coefficients dcBlocker;
     float airDampingCoefficient = 0.0f;
+    DcBlocker::Coefficients dcBlocker;
 };

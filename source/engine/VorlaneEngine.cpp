@@ -303,12 +303,35 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
                 if (s < sounding[noisyVoices[n]])
                     noiseWhite[noisyVoices[n]][(size_t) s] = Voice::drawUniform (random);
 
+        // Each voice up to its filters, then the filters of eight voices at a
+        // time side by side, then each voice's level.
+        VoiceFilterLanes::Voice filterLanes[VoiceFilterLanes::lanes];
+        int numFilterLanes = 0;
+
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            if (sounding[v] <= 0)
+                continue;
+
+            auto& voice = voices[v];
+            voice.renderChunkSource (sineTable, sounding[v], voice.drawsNoise() ? noiseWhite[v].data() : nullptr);
+            filterLanes[numFilterLanes++] = voice.filterLane (sounding[v]);
+
+            if (numFilterLanes == VoiceFilterLanes::lanes)
+            {
+                VoiceFilterLanes::process (filterLanes, numFilterLanes);
+                numFilterLanes = 0;
+            }
+        }
+
+        VoiceFilterLanes::process (filterLanes, numFilterLanes);
+
         for (size_t v = 0; v < voices.size(); ++v)
         {
             auto& voice = voices[v];
             if (sounding[v] > 0)
             {
-                voice.renderChunk (sineTable, sounding[v], voice.drawsNoise() ? noiseWhite[v].data() : nullptr);
+                voice.finishChunk (sounding[v]);
 
                 // A stolen voice fades out what it was playing over 64 samples.
                 for (int s = 0; s < sounding[v] && voice.stealFadeCount > 0; ++s)

@@ -54,6 +54,20 @@ double advancePhase (double phase, float increment) noexcept
 
 } // namespace
 
+const std::array<VorlaneVoice::SwaySums, VorlaneVoice::maxPlayers + 1> VorlaneVoice::swaySums = []
+{
+    std::array<SwaySums, maxPlayers + 1> sums {};
+    double cosines = 0.0, sines = 0.0;
+    for (int n = 1; n <= maxPlayers; ++n)
+    {
+        const auto angle = 6.283185307179586 * 0.127 * (double) (n - 1);
+        cosines += std::cos (angle);
+        sines += std::sin (angle);
+        sums[(size_t) n] = { (float) cosines, (float) sines };
+    }
+    return sums;
+}();
+
 //==============================================================================
 float VorlaneVoice::drawUniform (juce::Random& random) noexcept
 {
@@ -553,57 +567,149 @@ int VorlaneVoice::beginChunk (int count) noexcept
 
 void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* noiseWhite) noexcept
 {
-    auto& c = scratch;
-    const auto panMotionDepth = motionDepth > 1.0e-6f ? motionDepth : 0.0f;
+    renderChunkSource (sine, count, noiseWhite);
+    const auto lane = filterLane (count);
+    VoiceFilterLanes::process (&lane, 1);
+    finishChunk (count);
+}
 
-    // Everything that moves sample by sample but is shared by the players:
-    // envelopes, modulators, smoothed values, the rows' gains, the motion
-    // phase, the noise layer.
+VoiceFilterLanes::Voice VorlaneVoice::filterLane (int count) noexcept
+{
+    return { &filters, chunkLeft, chunkRight, scratch.filterEnvelope, scratch.filterCutoffOffset, count };
+}
+
+void VorlaneVoice::finishChunk (int count) noexcept
+{
+    const auto& c = scratch;
     for (int s = 0; s < count; ++s)
     {
-        const auto envelopeLevel = c.envelope[s];
-        ampLevel = ampCurveCache.shape (envelopeLevel, ampCurve, ampCurveExponent);
+        const auto gain = (1.0f - c.tremolo[s]) * chunkAmpLevel[s] * (1.0f + c.swell[s]) * voiceGain;
+        chunkLeft[s] *= gain;
+        chunkRight[s] *= gain;
+    }
+}
+
+bool VorlaneVoice::envelopeModulatorMoves (const EnvelopeModulator& modulator, const VoiceEnvelope& envelope) noexcept
+{
+    return modulator.active && envelope.state != VoiceEnvelope::sustain && envelope.state != VoiceEnvelope::idle;
+}
+
+bool VorlaneVoice::smoothedValuesSettled() const noexcept
+{
+    // A value has settled once one more step leaves it where it is; with its
+    // target unchanged, every later step does too.
+    const auto k = smoothingCoefficient;
+    const auto settled = [k] (float value, float target) { return value + (target - value) * k == value; };
+    return settled (smoothed.wood, smoothedTarget.wood) && settled (smoothed.glass, smoothedTarget.glass)
+           && settled (smoothed.metal, smoothedTarget.metal) && settled (smoothed.crystal, smoothedTarget.crystal)
+           && settled (smoothed.grain, smoothedTarget.grain) && settled (smoothed.edge, smoothedTarget.edge)
+           && settled (smoothed.secondPartial, smoothedTarget.secondPartial)
+           && settled (smoothed.thirdPartial, smoothedTarget.thirdPartial)
+           && settled (smoothed.toneCoefficient, smoothedTarget.toneCoefficient);
+}
+
+float VorlaneVoice::transientRowGain (float transient, float gestureMod) const noexcept
+{
+    return transient > 1.0e-4f ? transient * transientScale * gestureMod : 0.0f;
+}
+
+void VorlaneVoice::renderChunkSource (const SineTable& sine, int count, const float* noiseWhite) noexcept
+{
+    auto& c = scratch;
+
+    const auto panMotionDepth = motionDepth > 1.0e-6f ? motionDepth : 0.0f;
+
+    // The rows' gains hold still through the chunk when no active envelope
+    // modulator moves and the smoothed values have settled: worked out once.
+    const auto steady = ! envelopeModulatorMoves (gestureModulator, gestureEnvelope)
+                        && ! envelopeModulatorMoves (bodyModulator, bodyEnvelope)
+                        && ! envelopeModulatorMoves (spectralModulator, spectralEnvelope) && smoothedValuesSettled();
+
+    // The envelopes, sample by sample.
+    for (int s = 0; s < count; ++s)
+    {
+        ampLevel = ampCurveCache.shape (c.envelope[s], ampCurve, ampCurveExponent);
         chunkAmpLevel[s] = ampLevel;
 
         gestureEnvelope.step();
         bodyEnvelope.step();
         spectralEnvelope.step();
         filterEnvelope.step();
+        c.gestureLevel[s] = (float) gestureEnvelope.level;
+        c.bodyLevel[s] = (float) bodyEnvelope.level;
+        c.spectralLevel[s] = (float) spectralEnvelope.level;
         c.filterEnvelope[s] = filterCurveCache.shape (clamp01 ((float) filterEnvelope.level), filterEnvelopeCurve,
                                                       filterEnvelopeCurveExponent);
-
-        // Envelope modulators
-        const auto gestureMod = envelopeModulation ((float) gestureEnvelope.level, gestureModulator.active, gestureModulator.depth);
-        const auto bodyMod = envelopeModulation ((float) bodyEnvelope.level, bodyModulator.active, bodyModulator.depth) - 1.0f;
-        const auto spectralMod = envelopeModulation ((float) spectralEnvelope.level, spectralModulator.active, spectralModulator.depth) - 1.0f;
-        const auto pG = 1.0f + 0.58f * (gestureMod - 1.0f);
-        const auto bA = 1.0f + 0.72f * bodyMod;
-        const auto bB = 1.0f + 0.92f * bodyMod;
-        const auto sc = 1.0f + 0.86f * spectralMod;
-        const auto sc2 = 1.0f + 0.48f * (sc - 1.0f);
 
         // Read only while above 1e-4 and never raised again after the note-on,
         // so it stops there: decaying on, it would reach the denormal range,
         // slow to compute wherever denormals are not flushed.
         if (transientGain > 1.0e-4f)
             transientGain *= transientDecay;
+        c.transientLevel[s] = transientGain;
+    }
 
-        const auto k = smoothingCoefficient;
-        smoothed.wood += (smoothedTarget.wood - smoothed.wood) * k;
-        smoothed.glass += (smoothedTarget.glass - smoothed.glass) * k;
-        smoothed.metal += (smoothedTarget.metal - smoothed.metal) * k;
-        smoothed.crystal += (smoothedTarget.crystal - smoothed.crystal) * k;
-        smoothed.grain += (smoothedTarget.grain - smoothed.grain) * k;
-        smoothed.edge += (smoothedTarget.edge - smoothed.edge) * k;
-        smoothed.secondPartial += (smoothedTarget.secondPartial - smoothed.secondPartial) * k;
-        smoothed.thirdPartial += (smoothedTarget.thirdPartial - smoothed.thirdPartial) * k;
-        smoothed.toneCoefficient += (smoothedTarget.toneCoefficient - smoothed.toneCoefficient) * k;
+    // The rows' gains, the tone coefficient and the noise layer's scales.
+    float gains[numPartialGains];
+    for (int s = 0; s < count; ++s)
+    {
+        if (steady && s > 0)
+        {
+            // Only the attack transient moves.
+            c.rowGains[transientRow * maxChunk + s] = transientRowGain (c.transientLevel[s], c.gestureModulation[0]);
+            continue;
+        }
+
+        if (! steady)
+        {
+            const auto k = smoothingCoefficient;
+            smoothed.wood += (smoothedTarget.wood - smoothed.wood) * k;
+            smoothed.glass += (smoothedTarget.glass - smoothed.glass) * k;
+            smoothed.metal += (smoothedTarget.metal - smoothed.metal) * k;
+            smoothed.crystal += (smoothedTarget.crystal - smoothed.crystal) * k;
+            smoothed.grain += (smoothedTarget.grain - smoothed.grain) * k;
+            smoothed.edge += (smoothedTarget.edge - smoothed.edge) * k;
+            smoothed.secondPartial += (smoothedTarget.secondPartial - smoothed.secondPartial) * k;
+            smoothed.thirdPartial += (smoothedTarget.thirdPartial - smoothed.thirdPartial) * k;
+            smoothed.toneCoefficient += (smoothedTarget.toneCoefficient - smoothed.toneCoefficient) * k;
+        }
+
+        // Envelope modulators
+        const auto gestureMod = envelopeModulation (c.gestureLevel[s], gestureModulator.active, gestureModulator.depth);
+        const auto bodyMod = envelopeModulation (c.bodyLevel[s], bodyModulator.active, bodyModulator.depth) - 1.0f;
+        const auto spectralMod = envelopeModulation (c.spectralLevel[s], spectralModulator.active, spectralModulator.depth) - 1.0f;
+        const auto pG = 1.0f + 0.58f * (gestureMod - 1.0f);
+        const auto bA = 1.0f + 0.72f * bodyMod;
+        const auto bB = 1.0f + 0.92f * bodyMod;
+        const auto sc = 1.0f + 0.86f * spectralMod;
+        const auto sc2 = 1.0f + 0.48f * (sc - 1.0f);
+
+        const auto materialEnergy = smoothed.wood * smoothed.wood + smoothed.glass * smoothed.glass
+                                    + smoothed.metal * smoothed.metal + smoothed.crystal * smoothed.crystal;
+        const auto layerNormaliser = materialEnergy > 1.0e-6f ? 1.0f / std::sqrt (1.0f + 0.38f * materialEnergy) : 1.0f;
+
+        computePartialGains (gains, gestureMod, bA, bB, pG, sc, sc2, layerNormaliser);
+        gains[transientRow] = transientRowGain (c.transientLevel[s], gestureMod);
+
+        const auto rows = steady ? count : 1;
+        for (int g = 0; g < numPartialGains; ++g)
+            std::fill_n (c.rowGains + g * maxChunk + s, rows, gains[g]);
+
+        std::fill_n (c.gestureModulation + s, rows, gestureMod);
+        std::fill_n (c.breathScale + s, rows, breathNoiseScale * (0.045f + 0.105f * smoothed.edge) * sc);
+        std::fill_n (c.toneCoefficient + s, rows, clampTo ((1.0f + 0.32f * spectralMod) * smoothed.toneCoefficient, 1.0e-5f, 1.0f));
+    }
+
+    // Phases, tremolo and swell, the sounding players and their pan, the noise.
+    for (int s = 0; s < count; ++s)
+    {
+        const auto envelopeLevel = c.envelope[s];
 
         tremoloPhase = advancePhase (tremoloPhase, tremoloIncrement);
         const auto previousMotionPhase = motionPhase;
         motionPhase = advancePhase (motionPhase, motionIncrement);
-        c.motionPhase[s] = motionPhase;
         c.motionPhaseFloat[s] = (float) motionPhase;
+        c.filterCutoffOffset[s] = filters.cutoffOffset (sine, motionPhase);
         c.motionWrapped[s] = motionPhase < previousMotionPhase;
 
         // Tremolo: a sine that becomes a rounded square as the pulse shape leaves 0.5.
@@ -616,7 +722,7 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
         }
 
         c.tremolo[s] = tremolo;
-        c.swell[s] = sine.lookup (clamp01 (envelopeLevel) * 0.5f) * swellDepth * 0.35f;
+        c.swell[s] = swellDepth > 0.0f ? sine.lookup (clamp01 (envelopeLevel) * 0.5f) * swellDepth * 0.35f : 0.0f;
 
         // Releasing voices thin out to 4, 2 and 1 players as they fade.
         auto n = playerCount;
@@ -632,29 +738,20 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
 
         soundingPlayers = n;
         c.soundingPlayers[s] = n;
-
-        const auto materialEnergy = smoothed.wood * smoothed.wood + smoothed.glass * smoothed.glass
-                                    + smoothed.metal * smoothed.metal + smoothed.crystal * smoothed.crystal;
-        const auto layerNormaliser = materialEnergy > 1.0e-6f ? 1.0f / std::sqrt (1.0f + 0.38f * materialEnergy) : 1.0f;
-
-        float gains[numPartialGains];
-        computePartialGains (gains, gestureMod, bA, bB, pG, sc, sc2, layerNormaliser);
-        for (int g = 0; g < numPartialGains; ++g)
-            c.rowGains[g * maxChunk + s] = gains[g];
-
         c.inverseEnvelope[s] = envelopeLevel > 1.0e-5f ? 1.0f / envelopeLevel : 0.0f;
         c.panOffset[s] = centringOffset[(size_t) n];
         c.leftNormaliser[s] = leftNormaliser[(size_t) n];
         c.rightNormaliser[s] = rightNormaliser[(size_t) n];
 
-        // The sounding players' mean sway keeps the ensemble's centre put.
+        // The sounding players' mean sway keeps the ensemble's centre put:
+        // Σ sin 2π(m + 0.127·i) = sin 2πm · Σ cos(2π·0.127·i) + cos 2πm · Σ sin(2π·0.127·i).
         float swayMean = 0.0f;
         if (panMotionDepth > 0.0f)
         {
-            for (int i = 0; i < n; ++i)
-                swayMean += sine.lookup (c.motionPhaseFloat[s] + 0.127f * (float) i) * panMotionDepth;
-
-            swayMean /= (float) std::max (n, 1);
+            const auto m = c.motionPhaseFloat[s];
+            const auto& sums = swaySums[(size_t) n];
+            swayMean = (sine.lookup (m) * sums.cosines + sine.lookup (m + 0.25f) * sums.sines) * panMotionDepth
+                       / (float) std::max (n, 1);
         }
         c.swayMean[s] = swayMean;
 
@@ -666,12 +763,10 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
             noiseFast += (white - noiseFast) * noiseFastCoefficient;
             noiseSlow += (white - noiseSlow) * noiseSlowCoefficient;
             const auto band = noiseFast - noiseSlow;
-            noise = bowNoiseScale * band * (0.28f + 0.72f * envelopeLevel) * gestureMod
-                    + breathNoiseScale * band * (0.045f + 0.105f * smoothed.edge) * (0.25f + 0.75f * envelopeLevel) * sc;
+            noise = bowNoiseScale * band * (0.28f + 0.72f * envelopeLevel) * c.gestureModulation[s]
+                    + c.breathScale[s] * band * (0.25f + 0.75f * envelopeLevel);
         }
         c.noise[s] = noise;
-
-        c.toneCoefficient[s] = clampTo ((1.0f + 0.32f * spectralMod) * smoothed.toneCoefficient, 1.0e-5f, 1.0f);
     }
 
     // The players read eight samples at a time: the rest of the last eight are zeros.
@@ -680,7 +775,6 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
     for (int g = 0; g < numPartialGains; ++g)
         std::fill_n (c.rowGains + g * maxChunk + count, tail, 0.0f);
 
-    std::fill_n (c.motionPhase + count, tail, 0.0);
     for (auto* values : { c.motionPhaseFloat, c.envelope, c.inverseEnvelope, c.panOffset, c.swayMean })
         std::fill_n (values + count, tail, 0.0f);
 
@@ -705,7 +799,7 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
     // until the note ends (switching it out again would click).
     playerDriveDcEngaged = playerDriveDcEngaged || players.driveIsOn();
 
-    // The voice's output stage, sample by sample: noise, tone lowpass, filters, level.
+    // The players' DC blocker, the noise and the tone lowpass, sample by sample.
     for (int s = 0; s < count; ++s)
     {
         auto playersLeft = chunkLeft[s];
@@ -724,13 +818,8 @@ void VorlaneVoice::renderChunk (const SineTable& sine, int count, const float* n
         toneState[0] += (sumLeft - toneState[0]) * kt;
         toneState[1] += (sumRight - toneState[1]) * kt;
 
-        auto left = toneState[0];
-        auto right = toneState[1];
-        filters.process (left, right, sine, c.filterEnvelope[s], c.motionPhase[s]);
-
-        const auto gain = (1.0f - c.tremolo[s]) * chunkAmpLevel[s] * (1.0f + c.swell[s]) * voiceGain;
-        chunkLeft[s] = gain * left;
-        chunkRight[s] = gain * right;
+        chunkLeft[s] = toneState[0];
+        chunkRight[s] = toneState[1];
     }
 }
 
@@ -868,7 +957,7 @@ void VorlaneVoice::computePartialGains (float* gains, float gestureMod, float bA
     gains[airRow] = airPartialGain * (0.78f + 0.22f * shimmerGain) * sc;
     gains[bowRow] = bowPartialMix * gestureMod;
     gains[scrapeRow] = scrapeGain * gestureMod;
-    gains[transientRow] = transientGain > 1.0e-4f ? transientGain * transientScale * gestureMod : 0.0f;
+    gains[transientRow] = 0.0f;  // per sample: transientRowGain
     gains[grainRow] = (gestureGrainAmount > 1.0e-5f || smoothed.grain > 1.0e-5f)
                           ? gestureGrainGain * gestureMod + smoothed.grain * (0.014f + 0.036f * edge) * airLayerValue * sc
                           : 0.0f;

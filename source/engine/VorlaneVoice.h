@@ -4,6 +4,7 @@
 #include "PlayerBank.h"
 #include "SineTable.h"
 #include "VoiceEnvelope.h"
+#include "VoiceFilterLanes.h"
 #include "VoiceFilters.h"
 #include "VorlaneEngineParameters.h"
 
@@ -63,6 +64,13 @@ public:
     bool drawsNoise() const noexcept { return bowNoiseAmount > 1.0e-6f || breathPower > 1.0e-6f; }
     void renderChunk (const SineTable& sine, int count, const float* noiseWhite) noexcept;
 
+    // renderChunk in three steps, so that the engine can run the filters of
+    // several voices side by side: everything up to the filters (into
+    // chunkLeft and chunkRight), the filter stage's lane, then the level.
+    void renderChunkSource (const SineTable& sine, int count, const float* noiseWhite) noexcept;
+    VoiceFilterLanes::Voice filterLane (int count) noexcept;
+    void finishChunk (int count) noexcept;
+
     bool endsInChunk = false;
     alignas (32) float chunkLeft[maxChunk] {};
     alignas (32) float chunkRight[maxChunk] {};
@@ -99,6 +107,11 @@ public:
     float ampCurve = 0.5f;
 
     // Per-player-count tables, indexed by the number of sounding players.
+    struct SwaySums
+    {
+        float cosines = 0.0f, sines = 0.0f;  // of 2π·0.127·i over the first n players
+    };
+    static const std::array<SwaySums, maxPlayers + 1> swaySums;
     std::array<float, maxPlayers + 1> centringOffset {};
     std::array<float, maxPlayers + 1> leftNormaliser {};
     std::array<float, maxPlayers + 1> rightNormaliser {};
@@ -188,6 +201,9 @@ private:
     static_assert (airHighSlot + 1 == PlayerBank::maxRows);
 
     void buildPartialBanks() noexcept;
+    static bool envelopeModulatorMoves (const EnvelopeModulator& modulator, const VoiceEnvelope& envelope) noexcept;
+    bool smoothedValuesSettled() const noexcept;
+    float transientRowGain (float transient, float gestureMod) const noexcept;
     void computePartialGains (float* gains, float gestureMod, float bA, float bB, float pG, float sc, float sc2,
                               float layerNormaliser) const noexcept;
 
@@ -199,7 +215,6 @@ private:
         alignas (32) float envelope[maxChunk] {};
         bool released[maxChunk] {};
         alignas (32) float rowGains[numPartialGains * maxChunk] {};
-        alignas (32) double motionPhase[maxChunk] {};
         alignas (32) float motionPhaseFloat[maxChunk] {};
         bool motionWrapped[maxChunk] {};
         int soundingPlayers[maxChunk] {};
@@ -209,8 +224,15 @@ private:
         float leftNormaliser[maxChunk] {};
         float rightNormaliser[maxChunk] {};
         float noise[maxChunk] {};
+        float gestureModulation[maxChunk] {};
+        float breathScale[maxChunk] {};  // the breath noise's scale, before the envelope
         float toneCoefficient[maxChunk] {};
+        float gestureLevel[maxChunk] {};
+        float bodyLevel[maxChunk] {};
+        float spectralLevel[maxChunk] {};
+        float transientLevel[maxChunk] {};
         float filterEnvelope[maxChunk] {};
+        float filterCutoffOffset[maxChunk] {};
         float tremolo[maxChunk] {};
         float swell[maxChunk] {};
     };

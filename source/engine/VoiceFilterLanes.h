@@ -1,0 +1,30 @@
+#pragma once
+
+#include "VoiceFilters.h"
+
+// The filter stage of up to eight voices side by side: each voice a SIMD
+// lane, sample by sample through the smoothing, the cutoffs (key tracking,
+// filter envelope, motion, stereo offset), the coefficients, the drive and
+// its DC blocker, both filters and the low-focus and air stages. Settings
+// may differ from lane to lane (models, modes, slopes, routing), so every
+// path is worked out and each lane takes its own. Built for any x86-64 CPU
+// and again for AVX2 (see KernelBuild).
+class VoiceFilterLanes
+{
+public:
+    static constexpr int lanes = 8;
+
+    // One voice's chunk: its filter section and the samples it filters in place.
+    struct Voice
+    {
+        VoiceFilters* filters = nullptr;
+        float* left = nullptr;                  // the tone filter's output in, the filter stage's out
+        float* right = nullptr;
+        const float* filterEnvelope = nullptr;  // the shaped filter envelope, per sample
+        const float* cutoffOffset = nullptr;    // semitones both cutoffs move by (VoiceFilters::cutoffOffset)
+        int count = 0;
+    };
+
+    // Runs the filter stage of up to `lanes` voices over their samples.
+    static void process (const Voice* voices, int numVoices) noexcept;
+};

@@ -1,0 +1,383 @@
+// The filter lanes' kernel, included twice by VoiceFilterLanes.cpp: once for
+// any x86-64 CPU and once inside an AVX2 target region.
+// VORLANE_KERNEL_NAMESPACE and VORLANE_KERNEL_FUNCTION choose the build.
+
+namespace
+{
+namespace VORLANE_KERNEL_NAMESPACE
+{
+#include "LaneMath.inl"
+
+// The filter models' drive gains and resonance-to-damping scales.
+constexpr float modelDriveScale[3] = { 3.0f, 6.0f, 4.2f };
+constexpr float modelResonanceScale[3] = { 1.66f, 1.92f, 1.78f };
+
+// One filter's settings for one sample, per lane.
+struct FilterSettings
+{
+    Floats a1, a2, a3, damping;  // damping: k = 2 − resonance scale · resonance
+    Floats driveGain, driveNormaliser;
+    Ints driveOn, mode0, mode1, mode2, ladder, ripple, twoStages;  // modes 0..2; the rest is the notch
+};
+
+// The coefficients of a cutoff (Hz) and resonance at the lanes' sample rates.
+VORLANE_LANES void coefficientsFor (const Floats& cutoffHz, const Floats& resonance, const Floats& resonanceScale,
+                                    const Floats& sampleRate, FilterSettings& out) noexcept
+{
+    Floats limited, low, high, rate;
+    select (sampleRate > 8000.0f, sampleRate, Floats {} + 8000.0f, rate);
+    splat (18.0f, low);
+    high = 0.42f * rate;
+    select (cutoffHz < high, cutoffHz, high, limited);
+    select (cutoffHz < 18.0f, low, limited, limited);
+
+    const auto w = 3.14159265358979f * limited / rate;
+    const auto w2 = w * w;
+    Floats g;
+    clampBetween (w * (1.0f + w2 * (0.3333314f + w2 * 0.1333924f)), 1.0e-4f, 3.0f, g);
+
+    Floats res, k;
+    clampUnit (resonance, res);
+    clampBetween (2.0f - resonanceScale * res, 0.08f, 2.0f, k);
+    out.damping = k;
+    out.a1 = 1.0f / (1.0f + g * (g + k));
+    out.a2 = g * out.a1;
+    out.a3 = g * out.a2;
+}
+
+// One trapezoidal state-variable section; `commit` says in which lanes it moves.
+VORLANE_LANES void runSection (const Floats& in, Floats& s1, Floats& s2, const FilterSettings& f, const Ints& commit,
+                               Floats& out) noexcept
+{
+    const auto d = in - s2;
+    const auto band = f.a1 * s1 + f.a2 * d;
+    const auto low = s2 + f.a2 * s1 + f.a3 * d;
+    const auto notch = in - f.damping * band;
+    const auto high = notch - low;
+    select (commit, 2.0f * band - s1, s1, s1);
+    select (commit, 2.0f * low - s2, s2, s2);
+
+    select (f.mode0, low, notch, out);
+    select (f.mode1, band, out, out);
+    select (f.mode2, high, out, out);
+}
+
+// One channel of one filter: the input drive and its DC blocker, the first
+// section, the model's colour and, at 24 dB, the second section.
+struct ChannelState
+{
+    Floats s1[2], s2[2];  // [stage]
+    Doubles dcInput, dcOutput;
+    Ints dcEngaged;
+};
+
+VORLANE_LANES void runFilterChannel (const Floats& input, ChannelState& state, const FilterSettings& f, const Ints& commit,
+                                     const Doubles& dcPole, const Doubles& dcGain, bool anyDrive, bool anyTwoStages,
+                                     Floats& out) noexcept
+{
+    auto x = input;
+    if (anyDrive)
+    {
+        Floats driven;
+        tanhLanes (f.driveGain * input, driven);
+        select (f.driveOn, driven / f.driveNormaliser, input, x);
+    }
+
+    // Once the drive has been on, its output passes the DC blocker until the filter is cleared.
+    const auto engaged = state.dcEngaged | f.driveOn;
+    if (anyLane (engaged))
+    {
+        const auto wide = __builtin_convertvector (x, Doubles);
+        const auto blocked = dcGain * (wide - state.dcInput) + dcPole * state.dcOutput;
+        const auto moves = commit & engaged;
+        selectDoubles (moves, blocked, state.dcOutput, state.dcOutput);
+        selectDoubles (moves, wide, state.dcInput, state.dcInput);
+        select (engaged, __builtin_convertvector (blocked, Floats), x, x);
+    }
+    state.dcEngaged = (commit & engaged) | (~commit & state.dcEngaged);
+
+    Floats y;
+    runSection (x, state.s1[0], state.s2[0], f, commit, y);
+
+    Floats coloured;
+    select (f.ladder, 0.88f * y + 0.12f * state.s2[0], y, coloured);
+    select (f.ripple, 0.86f * y + 0.14f * (x - state.s2[0]), coloured, coloured);
+
+    if (anyTwoStages)
+    {
+        Floats second;
+        runSection (coloured, state.s1[1], state.s2[1], f, commit & f.twoStages, second);
+        select (f.twoStages, second, coloured, out);
+    }
+    else
+    {
+        out = coloured;
+    }
+}
+
+// The drive gain and its normaliser for a filter's smoothed drive.
+VORLANE_LANES void driveFor (const Floats& drive, const Floats& driveScale, FilterSettings& f) noexcept
+{
+    Floats amount, normaliser, one;
+    splat (1.0f, one);
+    clampUnit (drive, amount);
+    f.driveGain = 1.0f + driveScale * amount;
+    f.driveOn = f.driveGain > 1.0001f;
+    tanhLanes (f.driveGain, normaliser);
+    select (f.driveOn, normaliser, one, f.driveNormaliser);
+}
+
+} // namespace VORLANE_KERNEL_NAMESPACE
+} // namespace
+
+void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Voice* voices, int numVoices) noexcept
+{
+    using namespace VORLANE_KERNEL_NAMESPACE;
+    constexpr int lanes = VoiceFilterLanes::lanes;
+
+    // Settings and state, lane by lane; lanes without a voice render nothing.
+    Floats glide {}, cutoffTarget[2] {}, resonanceTarget[2] {}, driveTarget[2] {}, enableTarget[2] {}, balanceTarget {};
+    Floats keyTrack[2] {}, envelopeAmount[2] {}, cutoffLimit {}, envelopeVelocityScale {}, noteOffset {};
+    Floats stereo {}, lowFocus {}, lowFocusCoefficient {}, airCoefficient {}, sampleRate {};
+    Floats driveScale[2] {}, resonanceScale[2] {};
+    Ints serial {}, split {}, filterMode[2][3] {}, ladder[2] {}, ripple[2] {}, twoStages[2] {};
+    Doubles dcPole {}, dcGain {};
+
+    Floats cutoff[2] {}, resonance[2] {}, drive[2] {}, enableGain[2] {}, balance {};
+    Floats lowFocusState[2] {}, airState[2] {};  // [channel]
+    ChannelState channel[2][2] {};  // [filter][channel]
+
+    int counts[lanes] {};
+    int longest = 0;
+    bool anyStereo = false, anyTwoStages[2] {}, anyDriveSetting[2] {};
+
+    for (int l = 0; l < numVoices; ++l)
+    {
+        const auto& v = voices[l];
+        const auto& f = *v.filters;
+        counts[l] = v.count;
+        longest = std::max (longest, v.count);
+
+        glide[l] = f.glide;
+        balanceTarget[l] = f.balanceTarget;
+        balance[l] = f.balanceSmoothed;
+        cutoffLimit[l] = f.cutoffLimit;
+        envelopeVelocityScale[l] = f.envelopeVelocityScale;
+        noteOffset[l] = f.noteOffset;
+        stereo[l] = f.stereo;
+        lowFocus[l] = f.lowFocus;
+        lowFocusCoefficient[l] = f.lowFocusCoefficient;
+        airCoefficient[l] = f.airDampingCoefficient;
+        sampleRate[l] = f.sampleRateValue;
+        serial[l] = f.routing == 0 ? -1 : 0;
+        split[l] = f.routing == 2 ? -1 : 0;
+        dcPole[l] = f.dcBlocker.pole;
+        dcGain[l] = f.dcBlocker.gain;
+        anyStereo = anyStereo || f.stereo > 0.0f;
+
+        for (int k = 0; k < 2; ++k)
+        {
+            cutoffTarget[k][l] = f.target[k].cutoff;
+            resonanceTarget[k][l] = f.target[k].resonance;
+            driveTarget[k][l] = f.target[k].drive;
+            enableTarget[k][l] = f.enableTarget[k];
+            keyTrack[k][l] = f.keyTrack[k];
+            envelopeAmount[k][l] = f.envelopeAmount[k];
+            cutoff[k][l] = f.smoothed[k].cutoff;
+            resonance[k][l] = f.smoothed[k].resonance;
+            drive[k][l] = f.smoothed[k].drive;
+            enableGain[k][l] = f.enableGain[k];
+            driveScale[k][l] = modelDriveScale[f.model[k]];
+            resonanceScale[k][l] = modelResonanceScale[f.model[k]];
+            for (int m = 0; m < 3; ++m)
+                filterMode[k][m][l] = f.mode[k] == m ? -1 : 0;
+            ladder[k][l] = f.model[k] == 1 ? -1 : 0;
+            ripple[k][l] = f.model[k] == 2 ? -1 : 0;
+            twoStages[k][l] = f.slope[k] != 0 ? -1 : 0;
+            anyTwoStages[k] = anyTwoStages[k] || f.slope[k] != 0;
+            anyDriveSetting[k] = anyDriveSetting[k] || f.target[k].drive > 0.0f || f.smoothed[k].drive > 0.0f;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                if (k == 0)
+                {
+                    lowFocusState[c][l] = f.lowFocusState[c];
+                    airState[c][l] = f.airState[c];
+                }
+
+                const auto& first = f.states[(size_t) (k * 4 + c * 2)];
+                const auto& second = f.states[(size_t) (k * 4 + c * 2 + 1)];
+                auto& state = channel[k][c];
+                state.s1[0][l] = first.s1;
+                state.s2[0][l] = first.s2;
+                state.s1[1][l] = second.s1;
+                state.s2[1][l] = second.s2;
+                state.dcInput[l] = first.driveDc.previousInput;
+                state.dcOutput[l] = first.driveDc.output;
+                state.dcEngaged[l] = first.driveDcEngaged ? -1 : 0;
+            }
+        }
+    }
+
+    // The two filters spread the stereo image in opposite directions.
+    constexpr float stereoSpread[2] = { -7.0f, 5.04f };
+
+    for (int s = 0; s < longest; ++s)
+    {
+        Floats x[2] {}, filterEnvelope {}, sharedOffset {};
+        Ints alive {};
+        for (int l = 0; l < numVoices; ++l)
+        {
+            if (s >= counts[l])
+                continue;
+
+            alive[l] = -1;
+            x[0][l] = voices[l].left[s];
+            x[1][l] = voices[l].right[s];
+            filterEnvelope[l] = voices[l].filterEnvelope[s];
+            sharedOffset[l] = voices[l].cutoffOffset[s];
+        }
+
+        // The smoothed values glide every sample the voice sounds, filters on or off.
+        for (int k = 0; k < 2; ++k)
+        {
+            select (alive, cutoff[k] + (cutoffTarget[k] - cutoff[k]) * glide, cutoff[k], cutoff[k]);
+            select (alive, resonance[k] + (resonanceTarget[k] - resonance[k]) * glide, resonance[k], resonance[k]);
+            select (alive, drive[k] + (driveTarget[k] - drive[k]) * glide, drive[k], drive[k]);
+            select (alive, enableGain[k] + (enableTarget[k] - enableGain[k]) * glide, enableGain[k], enableGain[k]);
+        }
+        select (alive, balance + (balanceTarget - balance) * glide, balance, balance);
+
+        Floats e[2];
+        clampUnit (enableGain[0], e[0]);
+        clampUnit (enableGain[1], e[1]);
+        const auto wet = 1.0f - (1.0f - e[0]) * (1.0f - e[1]);
+        const auto run = alive & (wet > 1.0e-5f);
+        if (! anyLane (run))
+            continue;  // the voices' samples pass unchanged
+
+        Floats fe;
+        clampUnit (filterEnvelope * envelopeVelocityScale, fe);
+
+        Floats filtered[2][2];  // [filter][channel]
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto runsHere = run & (e[k] > 1.0e-5f);
+            filtered[k][0] = x[0];
+            filtered[k][1] = x[1];
+
+            // Filter two's input: in series, filter one's output mixed in by its enable gain.
+            Floats input[2] = { x[0], x[1] };
+            if (k == 1)
+                for (int c = 0; c < 2; ++c)
+                    select (serial, x[c] + (filtered[0][c] - x[c]) * e[0], x[c], input[c]);
+
+            if (! anyLane (runsHere))
+                continue;
+
+            const auto pitch = envelopeAmount[k] * fe * 48.0f + keyTrack[k] * noteOffset + sharedOffset;
+            FilterSettings settings[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& f = settings[c];
+                if (c == 1 && ! anyStereo)
+                {
+                    f = settings[0];
+                    continue;
+                }
+
+                const auto direction = c == 0 ? stereoSpread[k] : -stereoSpread[k];
+                Floats octaves, cutoffHz;
+                exp2Lanes ((pitch + direction * stereo) / 12.0f, octaves);
+                cutoffHz = cutoff[k] * octaves;
+                Floats limitedHz;
+                select (cutoffHz < cutoffLimit, cutoffHz, cutoffLimit, limitedHz);
+                select (cutoffHz > 20.0f, limitedHz, Floats {} + 20.0f, limitedHz);
+                coefficientsFor (limitedHz, resonance[k], resonanceScale[k], sampleRate, f);
+                driveFor (drive[k], driveScale[k], f);
+                f.mode0 = filterMode[k][0];
+                f.mode1 = filterMode[k][1];
+                f.mode2 = filterMode[k][2];
+                f.ladder = ladder[k];
+                f.ripple = ripple[k];
+                f.twoStages = twoStages[k];
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                Floats y;
+                runFilterChannel (input[c], channel[k][c], settings[c], runsHere, dcPole, dcGain, anyDriveSetting[k],
+                                  anyTwoStages[k], y);
+                select (runsHere, y, x[c], filtered[k][c]);
+            }
+        }
+
+        // The mix: in split routing the right channel takes filter two on the
+        // (1 − balance) side and filter one on the balance side.
+        Floats both[2], rightFirst, rightSecond;
+        select (split, filtered[1][1], filtered[0][1], rightFirst);
+        select (split, filtered[0][1], filtered[1][1], rightSecond);
+        both[0] = (1.0f - balance) * filtered[0][0] + balance * filtered[1][0];
+        both[1] = (1.0f - balance) * rightFirst + balance * rightSecond;
+
+        Floats safeWet;
+        select (run, wet, Floats {} + 1.0f, safeWet);
+
+        Floats out[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto wetSignal = ((1.0f - e[1]) * e[0] * filtered[0][c] + (1.0f - e[0]) * e[1] * filtered[1][c]
+                                    + e[0] * e[1] * both[c])
+                                   / safeWet;
+            const auto focused = lowFocusState[c] + (wetSignal - lowFocusState[c]) * lowFocusCoefficient;
+            select (run, focused, lowFocusState[c], lowFocusState[c]);
+            const auto z = wetSignal + 0.38f * lowFocus * lowFocusState[c];
+            const auto damped = airState[c] + (z - airState[c]) * airCoefficient;
+            select (run, damped, airState[c], airState[c]);
+            select (run, x[c] + (airState[c] - x[c]) * wet, x[c], out[c]);
+        }
+
+        for (int l = 0; l < numVoices; ++l)
+        {
+            if (run[l] == 0)
+                continue;
+
+            voices[l].left[s] = out[0][l];
+            voices[l].right[s] = out[1][l];
+        }
+    }
+
+    for (int l = 0; l < numVoices; ++l)
+    {
+        auto& f = *voices[l].filters;
+        f.balanceSmoothed = balance[l];
+
+        for (int k = 0; k < 2; ++k)
+        {
+            f.smoothed[k].cutoff = cutoff[k][l];
+            f.smoothed[k].resonance = resonance[k][l];
+            f.smoothed[k].drive = drive[k][l];
+            f.enableGain[k] = enableGain[k][l];
+
+            for (int c = 0; c < 2; ++c)
+            {
+                if (k == 0)
+                {
+                    f.lowFocusState[c] = lowFocusState[c][l];
+                    f.airState[c] = airState[c][l];
+                }
+
+                auto& first = f.states[(size_t) (k * 4 + c * 2)];
+                auto& second = f.states[(size_t) (k * 4 + c * 2 + 1)];
+                const auto& state = channel[k][c];
+                first.s1 = state.s1[0][l];
+                first.s2 = state.s2[0][l];
+                second.s1 = state.s1[1][l];
+                second.s2 = state.s2[1][l];
+                first.driveDc.previousInput = state.dcInput[l];
+                first.driveDc.output = state.dcOutput[l];
+                first.driveDcEngaged = state.dcEngaged[l] != 0;
+            }
+        }
+    }
+}
