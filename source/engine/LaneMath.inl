@@ -134,10 +134,9 @@ VORLANE_LANES void clampBetween (const Floats& x, float lo, float hi, Floats& ou
 
 VORLANE_LANES bool anyLane (const Ints& mask) noexcept
 {
-    int32_t any = 0;
-    for (int l = 0; l < 8; ++l)
-        any |= mask[l];
-    return any != 0;
+    uint64_t words[4];
+    __builtin_memcpy (words, &mask, sizeof (words));
+    return (words[0] | words[1] | words[2] | words[3]) != 0;
 }
 
 // 2^x for |x| ≤ 126 to within two units in the last place: the nearest

@@ -13,6 +13,7 @@ class VoiceFilterLanes
 {
 public:
     static constexpr int lanes = 8;
+    static constexpr int maxSamples = 32;  // per call
 
     // One voice's chunk: its filter section and the samples it filters in place.
     struct Voice
@@ -25,6 +26,6 @@ public:
         int count = 0;
     };
 
-    // Runs the filter stage of up to `lanes` voices over their samples.
+    // Runs the filter stage of up to `lanes` voices over their samples (at most maxSamples each).
     static void process (const Voice* voices, int numVoices) noexcept;
 };

@@ -147,7 +147,6 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
     Floats lowFocusState[2] {}, airState[2] {};  // [channel]
     ChannelState channel[2][2] {};  // [filter][channel]
 
-    int counts[lanes] {};
     int longest = 0;
     bool anyStereo = false, anyTwoStages[2] {}, anyDriveSetting[2] {};
 
@@ -155,7 +154,6 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
     {
         const auto& v = voices[l];
         const auto& f = *v.filters;
-        counts[l] = v.count;
         longest = std::max (longest, v.count);
 
         glide[l] = f.glide;
@@ -222,42 +220,126 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
     // The two filters spread the stereo image in opposite directions.
     constexpr float stereoSpread[2] = { -7.0f, 5.04f };
 
-    for (int s = 0; s < longest; ++s)
+    // Steady: every lane's smoothed values have settled and nothing moves its
+    // cutoffs through the chunk (no filter envelope at work, no motion), so
+    // the coefficients are worked out once.
+    const auto settled = [&glide] (const Floats& value, const Floats& target)
     {
-        Floats x[2] {}, filterEnvelope {}, sharedOffset {};
-        Ints alive {};
-        for (int l = 0; l < numVoices; ++l)
+        const Ints unchanged = value + (target - value) * glide == value;
+        return ! anyLane (~unchanged);
+    };
+    auto steady = settled (balance, balanceTarget);
+    for (int k = 0; k < 2; ++k)
+        steady = steady && settled (cutoff[k], cutoffTarget[k]) && settled (resonance[k], resonanceTarget[k])
+                 && settled (drive[k], driveTarget[k]) && settled (enableGain[k], enableTarget[k]);
+
+    for (int l = 0; l < numVoices && steady; ++l)
+    {
+        const auto& v = voices[l];
+        const auto envelopeAtWork = envelopeAmount[0][l] != 0.0f || envelopeAmount[1][l] != 0.0f;
+        for (int s = 1; s < v.count && steady; ++s)
+            steady = v.cutoffOffset[s] == v.cutoffOffset[0] && (! envelopeAtWork || v.filterEnvelope[s] == v.filterEnvelope[0]);
+    }
+
+    // The voices' samples, lane by lane.
+    alignas (32) float inputs[2][VoiceFilterLanes::maxSamples][lanes] {};
+    alignas (32) float envelopes[VoiceFilterLanes::maxSamples][lanes] {};
+    alignas (32) float offsets[VoiceFilterLanes::maxSamples][lanes] {};
+    alignas (32) float living[VoiceFilterLanes::maxSamples][lanes] {};
+    for (int l = 0; l < numVoices; ++l)
+    {
+        const auto& v = voices[l];
+        for (int s = 0; s < v.count; ++s)
         {
-            if (s >= counts[l])
-                continue;
-
-            alive[l] = -1;
-            x[0][l] = voices[l].left[s];
-            x[1][l] = voices[l].right[s];
-            filterEnvelope[l] = voices[l].filterEnvelope[s];
-            sharedOffset[l] = voices[l].cutoffOffset[s];
+            inputs[0][s][l] = v.left[s];
+            inputs[1][s][l] = v.right[s];
+            envelopes[s][l] = v.filterEnvelope[s];
+            offsets[s][l] = v.cutoffOffset[s];
+            living[s][l] = 1.0f;
         }
+    }
 
-        // The smoothed values glide every sample the voice sounds, filters on or off.
-        for (int k = 0; k < 2; ++k)
-        {
-            select (alive, cutoff[k] + (cutoffTarget[k] - cutoff[k]) * glide, cutoff[k], cutoff[k]);
-            select (alive, resonance[k] + (resonanceTarget[k] - resonance[k]) * glide, resonance[k], resonance[k]);
-            select (alive, drive[k] + (driveTarget[k] - drive[k]) * glide, drive[k], drive[k]);
-            select (alive, enableGain[k] + (enableTarget[k] - enableGain[k]) * glide, enableGain[k], enableGain[k]);
-        }
-        select (alive, balance + (balanceTarget - balance) * glide, balance, balance);
+    Floats e[2], wet;
+    FilterSettings settings[2][2];  // [filter][channel]
+    bool filterRuns[2] {};
+    auto haveSettings = false;
 
-        Floats e[2];
+    // The coefficients, drives and enable gains of a sample.
+    const auto workOutSettings = [&] (int s)
+    {
         clampUnit (enableGain[0], e[0]);
         clampUnit (enableGain[1], e[1]);
-        const auto wet = 1.0f - (1.0f - e[0]) * (1.0f - e[1]);
+        wet = 1.0f - (1.0f - e[0]) * (1.0f - e[1]);
+
+        Floats fe, sharedOffset;
+        load (fe, envelopes[s]);
+        load (sharedOffset, offsets[s]);
+        clampUnit (fe * envelopeVelocityScale, fe);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            filterRuns[k] = anyLane ((wet > 1.0e-5f) & (e[k] > 1.0e-5f));
+            if (! filterRuns[k])
+                continue;
+
+            const auto pitch = envelopeAmount[k] * fe * 48.0f + keyTrack[k] * noteOffset + sharedOffset;
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& f = settings[k][c];
+                if (c == 1 && ! anyStereo)
+                {
+                    f = settings[k][0];
+                    continue;
+                }
+
+                const auto direction = c == 0 ? stereoSpread[k] : -stereoSpread[k];
+                Floats octaves, cutoffHz, limitedHz;
+                exp2Lanes ((pitch + direction * stereo) / 12.0f, octaves);
+                cutoffHz = cutoff[k] * octaves;
+                select (cutoffHz < cutoffLimit, cutoffHz, cutoffLimit, limitedHz);
+                select (cutoffHz > 20.0f, limitedHz, Floats {} + 20.0f, limitedHz);
+                coefficientsFor (limitedHz, resonance[k], resonanceScale[k], sampleRate, f);
+                driveFor (drive[k], driveScale[k], f);
+                f.mode0 = filterMode[k][0];
+                f.mode1 = filterMode[k][1];
+                f.mode2 = filterMode[k][2];
+                f.ladder = ladder[k];
+                f.ripple = ripple[k];
+                f.twoStages = twoStages[k];
+            }
+        }
+    };
+
+    for (int s = 0; s < longest; ++s)
+    {
+        Floats x[2], life;
+        load (x[0], inputs[0][s]);
+        load (x[1], inputs[1][s]);
+        load (life, living[s]);
+        const Ints alive = life > 0.0f;
+
+        // The smoothed values glide every sample the voice sounds, filters on or off.
+        if (! steady)
+        {
+            for (int k = 0; k < 2; ++k)
+            {
+                select (alive, cutoff[k] + (cutoffTarget[k] - cutoff[k]) * glide, cutoff[k], cutoff[k]);
+                select (alive, resonance[k] + (resonanceTarget[k] - resonance[k]) * glide, resonance[k], resonance[k]);
+                select (alive, drive[k] + (driveTarget[k] - drive[k]) * glide, drive[k], drive[k]);
+                select (alive, enableGain[k] + (enableTarget[k] - enableGain[k]) * glide, enableGain[k], enableGain[k]);
+            }
+            select (alive, balance + (balanceTarget - balance) * glide, balance, balance);
+        }
+
+        if (! (steady && haveSettings))
+        {
+            workOutSettings (s);
+            haveSettings = true;
+        }
+
         const auto run = alive & (wet > 1.0e-5f);
         if (! anyLane (run))
             continue;  // the voices' samples pass unchanged
-
-        Floats fe;
-        clampUnit (filterEnvelope * envelopeVelocityScale, fe);
 
         Floats filtered[2][2];  // [filter][channel]
         for (int k = 0; k < 2; ++k)
@@ -272,41 +354,13 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
                 for (int c = 0; c < 2; ++c)
                     select (serial, x[c] + (filtered[0][c] - x[c]) * e[0], x[c], input[c]);
 
-            if (! anyLane (runsHere))
+            if (! filterRuns[k] || ! anyLane (runsHere))
                 continue;
-
-            const auto pitch = envelopeAmount[k] * fe * 48.0f + keyTrack[k] * noteOffset + sharedOffset;
-            FilterSettings settings[2];
-            for (int c = 0; c < 2; ++c)
-            {
-                auto& f = settings[c];
-                if (c == 1 && ! anyStereo)
-                {
-                    f = settings[0];
-                    continue;
-                }
-
-                const auto direction = c == 0 ? stereoSpread[k] : -stereoSpread[k];
-                Floats octaves, cutoffHz;
-                exp2Lanes ((pitch + direction * stereo) / 12.0f, octaves);
-                cutoffHz = cutoff[k] * octaves;
-                Floats limitedHz;
-                select (cutoffHz < cutoffLimit, cutoffHz, cutoffLimit, limitedHz);
-                select (cutoffHz > 20.0f, limitedHz, Floats {} + 20.0f, limitedHz);
-                coefficientsFor (limitedHz, resonance[k], resonanceScale[k], sampleRate, f);
-                driveFor (drive[k], driveScale[k], f);
-                f.mode0 = filterMode[k][0];
-                f.mode1 = filterMode[k][1];
-                f.mode2 = filterMode[k][2];
-                f.ladder = ladder[k];
-                f.ripple = ripple[k];
-                f.twoStages = twoStages[k];
-            }
 
             for (int c = 0; c < 2; ++c)
             {
                 Floats y;
-                runFilterChannel (input[c], channel[k][c], settings[c], runsHere, dcPole, dcGain, anyDriveSetting[k],
+                runFilterChannel (input[c], channel[k][c], settings[k][c], runsHere, dcPole, dcGain, anyDriveSetting[k],
                                   anyTwoStages[k], y);
                 select (runsHere, y, x[c], filtered[k][c]);
             }
@@ -323,7 +377,6 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
         Floats safeWet;
         select (run, wet, Floats {} + 1.0f, safeWet);
 
-        Floats out[2];
         for (int c = 0; c < 2; ++c)
         {
             const auto wetSignal = ((1.0f - e[1]) * e[0] * filtered[0][c] + (1.0f - e[0]) * e[1] * filtered[1][c]
@@ -334,16 +387,20 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
             const auto z = wetSignal + 0.38f * lowFocus * lowFocusState[c];
             const auto damped = airState[c] + (z - airState[c]) * airCoefficient;
             select (run, damped, airState[c], airState[c]);
-            select (run, x[c] + (airState[c] - x[c]) * wet, x[c], out[c]);
+
+            Floats out;
+            select (run, x[c] + (airState[c] - x[c]) * wet, x[c], out);
+            store (inputs[c][s], out);
         }
+    }
 
-        for (int l = 0; l < numVoices; ++l)
+    for (int l = 0; l < numVoices; ++l)
+    {
+        const auto& v = voices[l];
+        for (int s = 0; s < v.count; ++s)
         {
-            if (run[l] == 0)
-                continue;
-
-            voices[l].left[s] = out[0][l];
-            voices[l].right[s] = out[1][l];
+            v.left[s] = inputs[0][s][l];
+            v.right[s] = inputs[1][s][l];
         }
     }
 

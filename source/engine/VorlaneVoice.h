@@ -199,6 +199,7 @@ private:
     // The players' row slots: one per gain, and the air row's second sine.
     static constexpr int airHighSlot = numPartialGains;
     static_assert (airHighSlot + 1 == PlayerBank::maxRows);
+    static_assert (maxChunk <= VoiceFilterLanes::maxSamples);
 
     void buildPartialBanks() noexcept;
     static bool envelopeModulatorMoves (const EnvelopeModulator& modulator, const VoiceEnvelope& envelope) noexcept;
