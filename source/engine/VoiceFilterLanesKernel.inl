@@ -133,79 +133,82 @@ VORLANE_LANES void driveFor (const Floats& drive, const Floats& driveScale, Filt
 void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Voice* voices, int numVoices) noexcept
 {
     using namespace VORLANE_KERNEL_NAMESPACE;
-    constexpr int lanes = VoiceFilterLanes::lanes;
+    constexpr int lanes = 8;
+    constexpr int voiceLanes = VoiceFilterLanes::lanes;  // each voice has a left lane and, four on, a right one
 
     // Settings and state, lane by lane; lanes without a voice render nothing.
     Floats glide {}, cutoffTarget[2] {}, resonanceTarget[2] {}, driveTarget[2] {}, enableTarget[2] {}, balanceTarget {};
     Floats keyTrack[2] {}, envelopeAmount[2] {}, cutoffLimit {}, envelopeVelocityScale {}, noteOffset {};
-    Floats stereo {}, lowFocus {}, lowFocusCoefficient {}, airCoefficient {}, sampleRate {};
+    Floats stereoSemitones[2] {}, lowFocus {}, lowFocusCoefficient {}, airCoefficient {}, sampleRate {};
     Floats driveScale[2] {}, resonanceScale[2] {};
-    Ints serial {}, split {}, filterMode[2][3] {}, ladder[2] {}, ripple[2] {}, twoStages[2] {};
+    Ints serial {}, swapped {}, filterMode[2][3] {}, ladder[2] {}, ripple[2] {}, twoStages[2] {};
     Doubles dcPole {}, dcGain {};
 
     Floats cutoff[2] {}, resonance[2] {}, drive[2] {}, enableGain[2] {}, balance {};
-    Floats lowFocusState[2] {}, airState[2] {};  // [channel]
-    ChannelState channel[2][2] {};  // [filter][channel]
+    Floats lowFocusState {}, airState {};
+    ChannelState channel[2] {};  // [filter]
 
     int longest = 0;
-    bool anyStereo = false, anyTwoStages[2] {}, anyDriveSetting[2] {};
+    bool anyTwoStages[2] {}, anyDriveSetting[2] {};
 
-    for (int l = 0; l < numVoices; ++l)
+    // The two filters spread the stereo image in opposite directions: filter
+    // one's left channel lower, filter two's higher.
+    constexpr float stereoSpread[2] = { -7.0f, 5.04f };
+
+    for (int v = 0; v < numVoices; ++v)
     {
-        const auto& v = voices[l];
-        const auto& f = *v.filters;
-        longest = std::max (longest, v.count);
+        const auto& voice = voices[v];
+        const auto& f = *voice.filters;
+        longest = std::max (longest, voice.count);
 
-        glide[l] = f.glide;
-        balanceTarget[l] = f.balanceTarget;
-        balance[l] = f.balanceSmoothed;
-        cutoffLimit[l] = f.cutoffLimit;
-        envelopeVelocityScale[l] = f.envelopeVelocityScale;
-        noteOffset[l] = f.noteOffset;
-        stereo[l] = f.stereo;
-        lowFocus[l] = f.lowFocus;
-        lowFocusCoefficient[l] = f.lowFocusCoefficient;
-        airCoefficient[l] = f.airDampingCoefficient;
-        sampleRate[l] = f.sampleRateValue;
-        serial[l] = f.routing == 0 ? -1 : 0;
-        split[l] = f.routing == 2 ? -1 : 0;
-        dcPole[l] = f.dcBlocker.pole;
-        dcGain[l] = f.dcBlocker.gain;
-        anyStereo = anyStereo || f.stereo > 0.0f;
-
-        for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 2; ++c)
         {
-            cutoffTarget[k][l] = f.target[k].cutoff;
-            resonanceTarget[k][l] = f.target[k].resonance;
-            driveTarget[k][l] = f.target[k].drive;
-            enableTarget[k][l] = f.enableTarget[k];
-            keyTrack[k][l] = f.keyTrack[k];
-            envelopeAmount[k][l] = f.envelopeAmount[k];
-            cutoff[k][l] = f.smoothed[k].cutoff;
-            resonance[k][l] = f.smoothed[k].resonance;
-            drive[k][l] = f.smoothed[k].drive;
-            enableGain[k][l] = f.enableGain[k];
-            driveScale[k][l] = modelDriveScale[f.model[k]];
-            resonanceScale[k][l] = modelResonanceScale[f.model[k]];
-            for (int m = 0; m < 3; ++m)
-                filterMode[k][m][l] = f.mode[k] == m ? -1 : 0;
-            ladder[k][l] = f.model[k] == 1 ? -1 : 0;
-            ripple[k][l] = f.model[k] == 2 ? -1 : 0;
-            twoStages[k][l] = f.slope[k] != 0 ? -1 : 0;
-            anyTwoStages[k] = anyTwoStages[k] || f.slope[k] != 0;
-            anyDriveSetting[k] = anyDriveSetting[k] || f.target[k].drive > 0.0f || f.smoothed[k].drive > 0.0f;
+            const auto l = v + c * voiceLanes;
+            glide[l] = f.glide;
+            balanceTarget[l] = f.balanceTarget;
+            balance[l] = f.balanceSmoothed;
+            cutoffLimit[l] = f.cutoffLimit;
+            envelopeVelocityScale[l] = f.envelopeVelocityScale;
+            noteOffset[l] = f.noteOffset;
+            lowFocus[l] = f.lowFocus;
+            lowFocusCoefficient[l] = f.lowFocusCoefficient;
+            airCoefficient[l] = f.airDampingCoefficient;
+            sampleRate[l] = f.sampleRateValue;
+            serial[l] = f.routing == 0 ? -1 : 0;
+            // In split routing the right channel takes filter two on the
+            // (1 − balance) side and filter one on the balance side.
+            swapped[l] = f.routing == 2 && c == 1 ? -1 : 0;
+            dcPole[l] = f.dcBlocker.pole;
+            dcGain[l] = f.dcBlocker.gain;
+            lowFocusState[l] = f.lowFocusState[c];
+            airState[l] = f.airState[c];
 
-            for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 2; ++k)
             {
-                if (k == 0)
-                {
-                    lowFocusState[c][l] = f.lowFocusState[c];
-                    airState[c][l] = f.airState[c];
-                }
+                stereoSemitones[k][l] = (c == 0 ? stereoSpread[k] : -stereoSpread[k]) * f.stereo;
+                cutoffTarget[k][l] = f.target[k].cutoff;
+                resonanceTarget[k][l] = f.target[k].resonance;
+                driveTarget[k][l] = f.target[k].drive;
+                enableTarget[k][l] = f.enableTarget[k];
+                keyTrack[k][l] = f.keyTrack[k];
+                envelopeAmount[k][l] = f.envelopeAmount[k];
+                cutoff[k][l] = f.smoothed[k].cutoff;
+                resonance[k][l] = f.smoothed[k].resonance;
+                drive[k][l] = f.smoothed[k].drive;
+                enableGain[k][l] = f.enableGain[k];
+                driveScale[k][l] = modelDriveScale[f.model[k]];
+                resonanceScale[k][l] = modelResonanceScale[f.model[k]];
+                for (int m = 0; m < 3; ++m)
+                    filterMode[k][m][l] = f.mode[k] == m ? -1 : 0;
+                ladder[k][l] = f.model[k] == 1 ? -1 : 0;
+                ripple[k][l] = f.model[k] == 2 ? -1 : 0;
+                twoStages[k][l] = f.slope[k] != 0 ? -1 : 0;
+                anyTwoStages[k] = anyTwoStages[k] || f.slope[k] != 0;
+                anyDriveSetting[k] = anyDriveSetting[k] || f.target[k].drive > 0.0f || f.smoothed[k].drive > 0.0f;
 
                 const auto& first = f.states[(size_t) (k * 4 + c * 2)];
                 const auto& second = f.states[(size_t) (k * 4 + c * 2 + 1)];
-                auto& state = channel[k][c];
+                auto& state = channel[k];
                 state.s1[0][l] = first.s1;
                 state.s2[0][l] = first.s2;
                 state.s1[1][l] = second.s1;
@@ -216,9 +219,6 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
             }
         }
     }
-
-    // The two filters spread the stereo image in opposite directions.
-    constexpr float stereoSpread[2] = { -7.0f, 5.04f };
 
     // Steady: every lane's smoothed values have settled and nothing moves its
     // cutoffs through the chunk (no filter envelope at work, no motion), so
@@ -233,34 +233,35 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
         steady = steady && settled (cutoff[k], cutoffTarget[k]) && settled (resonance[k], resonanceTarget[k])
                  && settled (drive[k], driveTarget[k]) && settled (enableGain[k], enableTarget[k]);
 
-    for (int l = 0; l < numVoices && steady; ++l)
+    for (int v = 0; v < numVoices && steady; ++v)
     {
-        const auto& v = voices[l];
-        const auto envelopeAtWork = envelopeAmount[0][l] != 0.0f || envelopeAmount[1][l] != 0.0f;
-        for (int s = 1; s < v.count && steady; ++s)
-            steady = v.cutoffOffset[s] == v.cutoffOffset[0] && (! envelopeAtWork || v.filterEnvelope[s] == v.filterEnvelope[0]);
+        const auto& voice = voices[v];
+        const auto envelopeAtWork = envelopeAmount[0][v] != 0.0f || envelopeAmount[1][v] != 0.0f;
+        for (int s = 1; s < voice.count && steady; ++s)
+            steady = voice.cutoffOffset[s] == voice.cutoffOffset[0]
+                     && (! envelopeAtWork || voice.filterEnvelope[s] == voice.filterEnvelope[0]);
     }
 
     // The voices' samples, lane by lane.
-    alignas (32) float inputs[2][VoiceFilterLanes::maxSamples][lanes] {};
+    alignas (32) float samples[VoiceFilterLanes::maxSamples][lanes] {};
     alignas (32) float envelopes[VoiceFilterLanes::maxSamples][lanes] {};
     alignas (32) float offsets[VoiceFilterLanes::maxSamples][lanes] {};
     alignas (32) float living[VoiceFilterLanes::maxSamples][lanes] {};
-    for (int l = 0; l < numVoices; ++l)
+    for (int v = 0; v < numVoices; ++v)
     {
-        const auto& v = voices[l];
-        for (int s = 0; s < v.count; ++s)
+        const auto& voice = voices[v];
+        for (int s = 0; s < voice.count; ++s)
         {
-            inputs[0][s][l] = v.left[s];
-            inputs[1][s][l] = v.right[s];
-            envelopes[s][l] = v.filterEnvelope[s];
-            offsets[s][l] = v.cutoffOffset[s];
-            living[s][l] = 1.0f;
+            samples[s][v] = voice.left[s];
+            samples[s][v + voiceLanes] = voice.right[s];
+            envelopes[s][v] = envelopes[s][v + voiceLanes] = voice.filterEnvelope[s];
+            offsets[s][v] = offsets[s][v + voiceLanes] = voice.cutoffOffset[s];
+            living[s][v] = living[s][v + voiceLanes] = 1.0f;
         }
     }
 
     Floats e[2], wet;
-    FilterSettings settings[2][2];  // [filter][channel]
+    FilterSettings settings[2];  // [filter]
     bool filterRuns[2] {};
     auto haveSettings = false;
 
@@ -282,39 +283,28 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
             if (! filterRuns[k])
                 continue;
 
+            auto& f = settings[k];
             const auto pitch = envelopeAmount[k] * fe * 48.0f + keyTrack[k] * noteOffset + sharedOffset;
-            for (int c = 0; c < 2; ++c)
-            {
-                auto& f = settings[k][c];
-                if (c == 1 && ! anyStereo)
-                {
-                    f = settings[k][0];
-                    continue;
-                }
-
-                const auto direction = c == 0 ? stereoSpread[k] : -stereoSpread[k];
-                Floats octaves, cutoffHz, limitedHz;
-                exp2Lanes ((pitch + direction * stereo) / 12.0f, octaves);
-                cutoffHz = cutoff[k] * octaves;
-                select (cutoffHz < cutoffLimit, cutoffHz, cutoffLimit, limitedHz);
-                select (cutoffHz > 20.0f, limitedHz, Floats {} + 20.0f, limitedHz);
-                coefficientsFor (limitedHz, resonance[k], resonanceScale[k], sampleRate, f);
-                driveFor (drive[k], driveScale[k], f);
-                f.mode0 = filterMode[k][0];
-                f.mode1 = filterMode[k][1];
-                f.mode2 = filterMode[k][2];
-                f.ladder = ladder[k];
-                f.ripple = ripple[k];
-                f.twoStages = twoStages[k];
-            }
+            Floats octaves, cutoffHz, limitedHz;
+            exp2Lanes ((pitch + stereoSemitones[k]) / 12.0f, octaves);
+            cutoffHz = cutoff[k] * octaves;
+            select (cutoffHz < cutoffLimit, cutoffHz, cutoffLimit, limitedHz);
+            select (cutoffHz > 20.0f, limitedHz, Floats {} + 20.0f, limitedHz);
+            coefficientsFor (limitedHz, resonance[k], resonanceScale[k], sampleRate, f);
+            driveFor (drive[k], driveScale[k], f);
+            f.mode0 = filterMode[k][0];
+            f.mode1 = filterMode[k][1];
+            f.mode2 = filterMode[k][2];
+            f.ladder = ladder[k];
+            f.ripple = ripple[k];
+            f.twoStages = twoStages[k];
         }
     };
 
     for (int s = 0; s < longest; ++s)
     {
-        Floats x[2], life;
-        load (x[0], inputs[0][s]);
-        load (x[1], inputs[1][s]);
+        Floats x, life;
+        load (x, samples[s]);
         load (life, living[s]);
         const Ints alive = life > 0.0f;
 
@@ -341,99 +331,83 @@ void VoiceFilterLanesKernel::VORLANE_KERNEL_FUNCTION (const VoiceFilterLanes::Vo
         if (! anyLane (run))
             continue;  // the voices' samples pass unchanged
 
-        Floats filtered[2][2];  // [filter][channel]
+        Floats filtered[2] = { x, x };
         for (int k = 0; k < 2; ++k)
         {
             const auto runsHere = run & (e[k] > 1.0e-5f);
-            filtered[k][0] = x[0];
-            filtered[k][1] = x[1];
 
             // Filter two's input: in series, filter one's output mixed in by its enable gain.
-            Floats input[2] = { x[0], x[1] };
+            auto input = x;
             if (k == 1)
-                for (int c = 0; c < 2; ++c)
-                    select (serial, x[c] + (filtered[0][c] - x[c]) * e[0], x[c], input[c]);
+                select (serial, x + (filtered[0] - x) * e[0], x, input);
 
             if (! filterRuns[k] || ! anyLane (runsHere))
                 continue;
 
-            for (int c = 0; c < 2; ++c)
-            {
-                Floats y;
-                runFilterChannel (input[c], channel[k][c], settings[k][c], runsHere, dcPole, dcGain, anyDriveSetting[k],
-                                  anyTwoStages[k], y);
-                select (runsHere, y, x[c], filtered[k][c]);
-            }
+            Floats y;
+            runFilterChannel (input, channel[k], settings[k], runsHere, dcPole, dcGain, anyDriveSetting[k],
+                              anyTwoStages[k], y);
+            select (runsHere, y, x, filtered[k]);
         }
 
-        // The mix: in split routing the right channel takes filter two on the
-        // (1 − balance) side and filter one on the balance side.
-        Floats both[2], rightFirst, rightSecond;
-        select (split, filtered[1][1], filtered[0][1], rightFirst);
-        select (split, filtered[0][1], filtered[1][1], rightSecond);
-        both[0] = (1.0f - balance) * filtered[0][0] + balance * filtered[1][0];
-        both[1] = (1.0f - balance) * rightFirst + balance * rightSecond;
+        Floats first, second;
+        select (swapped, filtered[1], filtered[0], first);
+        select (swapped, filtered[0], filtered[1], second);
+        const auto both = (1.0f - balance) * first + balance * second;
 
         Floats safeWet;
         select (run, wet, Floats {} + 1.0f, safeWet);
+        const auto wetSignal = ((1.0f - e[1]) * e[0] * filtered[0] + (1.0f - e[0]) * e[1] * filtered[1] + e[0] * e[1] * both)
+                               / safeWet;
+        const auto focused = lowFocusState + (wetSignal - lowFocusState) * lowFocusCoefficient;
+        select (run, focused, lowFocusState, lowFocusState);
+        const auto z = wetSignal + 0.38f * lowFocus * lowFocusState;
+        const auto damped = airState + (z - airState) * airCoefficient;
+        select (run, damped, airState, airState);
+
+        Floats out;
+        select (run, x + (airState - x) * wet, x, out);
+        store (samples[s], out);
+    }
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        const auto& voice = voices[v];
+        for (int s = 0; s < voice.count; ++s)
+        {
+            voice.left[s] = samples[s][v];
+            voice.right[s] = samples[s][v + voiceLanes];
+        }
+
+        auto& f = *voice.filters;
+        f.balanceSmoothed = balance[v];
 
         for (int c = 0; c < 2; ++c)
         {
-            const auto wetSignal = ((1.0f - e[1]) * e[0] * filtered[0][c] + (1.0f - e[0]) * e[1] * filtered[1][c]
-                                    + e[0] * e[1] * both[c])
-                                   / safeWet;
-            const auto focused = lowFocusState[c] + (wetSignal - lowFocusState[c]) * lowFocusCoefficient;
-            select (run, focused, lowFocusState[c], lowFocusState[c]);
-            const auto z = wetSignal + 0.38f * lowFocus * lowFocusState[c];
-            const auto damped = airState[c] + (z - airState[c]) * airCoefficient;
-            select (run, damped, airState[c], airState[c]);
+            const auto l = v + c * voiceLanes;
+            f.lowFocusState[c] = lowFocusState[l];
+            f.airState[c] = airState[l];
 
-            Floats out;
-            select (run, x[c] + (airState[c] - x[c]) * wet, x[c], out);
-            store (inputs[c][s], out);
-        }
-    }
-
-    for (int l = 0; l < numVoices; ++l)
-    {
-        const auto& v = voices[l];
-        for (int s = 0; s < v.count; ++s)
-        {
-            v.left[s] = inputs[0][s][l];
-            v.right[s] = inputs[1][s][l];
-        }
-    }
-
-    for (int l = 0; l < numVoices; ++l)
-    {
-        auto& f = *voices[l].filters;
-        f.balanceSmoothed = balance[l];
-
-        for (int k = 0; k < 2; ++k)
-        {
-            f.smoothed[k].cutoff = cutoff[k][l];
-            f.smoothed[k].resonance = resonance[k][l];
-            f.smoothed[k].drive = drive[k][l];
-            f.enableGain[k] = enableGain[k][l];
-
-            for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 2; ++k)
             {
-                if (k == 0)
+                if (c == 0)
                 {
-                    f.lowFocusState[c] = lowFocusState[c][l];
-                    f.airState[c] = airState[c][l];
+                    f.smoothed[k].cutoff = cutoff[k][l];
+                    f.smoothed[k].resonance = resonance[k][l];
+                    f.smoothed[k].drive = drive[k][l];
+                    f.enableGain[k] = enableGain[k][l];
                 }
 
-                auto& first = f.states[(size_t) (k * 4 + c * 2)];
-                auto& second = f.states[(size_t) (k * 4 + c * 2 + 1)];
-                const auto& state = channel[k][c];
-                first.s1 = state.s1[0][l];
-                first.s2 = state.s2[0][l];
-                second.s1 = state.s1[1][l];
-                second.s2 = state.s2[1][l];
-                first.driveDc.previousInput = state.dcInput[l];
-                first.driveDc.output = state.dcOutput[l];
-                first.driveDcEngaged = state.dcEngaged[l] != 0;
+                auto& firstStage = f.states[(size_t) (k * 4 + c * 2)];
+                auto& secondStage = f.states[(size_t) (k * 4 + c * 2 + 1)];
+                const auto& state = channel[k];
+                firstStage.s1 = state.s1[0][l];
+                firstStage.s2 = state.s2[0][l];
+                secondStage.s1 = state.s1[1][l];
+                secondStage.s2 = state.s2[1][l];
+                firstStage.driveDc.previousInput = state.dcInput[l];
+                firstStage.driveDc.output = state.dcOutput[l];
+                firstStage.driveDcEngaged = state.dcEngaged[l] != 0;
             }
         }
     }
