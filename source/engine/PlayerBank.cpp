@@ -18,13 +18,42 @@ constexpr int lanes = PlayerBank::lanes;
 constexpr int group = PlayerBank::group;
 constexpr double twoPiExact = 6.283185307179586;
 
-// cos and sin of 2π·cycles, the whole turns taken off first so that large
-// phases keep their precision.
+// cos and sin of 2π·cycles to within a unit or two in the last place of a
+// double, without a library call: the whole turns and the quarter turns
+// taken off, then series over ±π/4.
 void rotation (double cycles, double& c, double& s) noexcept
 {
-    const auto angle = twoPiExact * (cycles - std::floor (cycles));
-    c = std::cos (angle);
-    s = std::sin (angle);
+    const auto turn = cycles - std::nearbyint (cycles);     // −0.5..0.5
+    const auto quarters = std::nearbyint (4.0 * turn);     // −2..2
+    const auto a = twoPiExact * (turn - 0.25 * quarters);  // −π/4..π/4
+    const auto a2 = a * a;
+
+    auto sine = 1.0 / 1307674368000.0;   // 1/15!
+    sine = sine * -a2 + 1.0 / 6227020800.0;
+    sine = sine * -a2 + 1.0 / 39916800.0;
+    sine = sine * -a2 + 1.0 / 362880.0;
+    sine = sine * -a2 + 1.0 / 5040.0;
+    sine = sine * -a2 + 1.0 / 120.0;
+    sine = sine * -a2 + 1.0 / 6.0;
+    sine = a - a * a2 * sine;
+
+    auto cosine = 1.0 / 20922789888000.0;  // 1/16!
+    cosine = cosine * -a2 + 1.0 / 87178291200.0;
+    cosine = cosine * -a2 + 1.0 / 479001600.0;
+    cosine = cosine * -a2 + 1.0 / 3628800.0;
+    cosine = cosine * -a2 + 1.0 / 40320.0;
+    cosine = cosine * -a2 + 1.0 / 720.0;
+    cosine = cosine * -a2 + 1.0 / 24.0;
+    cosine = 1.0 - 0.5 * a2 + a2 * a2 * cosine;
+
+    // Back by the quarter turns.
+    switch (((int) quarters) & 3)
+    {
+        case 1:  c = -sine;   s = cosine;  break;
+        case 2:  c = -cosine; s = -sine;   break;
+        case 3:  c = sine;    s = -cosine; break;
+        default: c = cosine;  s = sine;    break;
+    }
 }
 
 bool nearlyZero (double x) noexcept
@@ -184,9 +213,27 @@ void PlayerBank::prepareRow (Row& row, int players, double motionPhase, float mo
             row.groupStepCos[l] = jc;
             row.groupStepSin[l] = js;
 
-            const auto offsetStep = (double) row.motionOffset[l] * (double) motionIncrement;
-            rotation (offsetStep, row.offsetStepCos[l], row.offsetStepSin[l]);
-            rotation (offsetStep * group, row.offsetGroupStepCos[l], row.offsetGroupStepSin[l]);
+            // The offset's turn per sample and per eight samples (three squarings).
+            if (row.motionOffset[l] != 0.0f)
+            {
+                auto& oc = row.offsetStepCos[l];
+                auto& os = row.offsetStepSin[l];
+                rotation ((double) row.motionOffset[l] * (double) motionIncrement, oc, os);
+                auto gc = oc, gs = os;
+                for (int square = 0; square < 3; ++square)
+                {
+                    const auto nc = gc * gc - gs * gs;
+                    gs = 2.0 * gc * gs;
+                    gc = nc;
+                }
+                row.offsetGroupStepCos[l] = gc;
+                row.offsetGroupStepSin[l] = gs;
+            }
+            else
+            {
+                row.offsetStepCos[l] = row.offsetGroupStepCos[l] = 1.0;
+                row.offsetStepSin[l] = row.offsetGroupStepSin[l] = 0.0;
+            }
 
             // The mean of sin(2π(P0 + span·t)) over a restart cycle, t from 0 to
             // 1: ((1 − cos 2π·span)·cos 2πo + sin 2π·span · sin 2πo) / (2π·span).

@@ -213,9 +213,9 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
         players.seatLevel[i] = 0.88f + r3 * 0.22f;
     }
 
-    voice.computePlayerHashes();
-    voice.updateForBlock (record, sampleRate, 0.0f);
-    voice.transientGain *= voice.retriggerAccent;
+    // The rest waits for the voice's first sample: a note stolen again before
+    // it sounds costs nothing more, and a flood of notes stays cheap.
+    voice.setUpPending = true;
 }
 
 void VorlaneEngine::noteOff (int note, int channel) noexcept
@@ -274,8 +274,22 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
         return;
 
     for (auto& voice : voices)
-        if (voice.active)
+    {
+        if (! voice.active)
+            continue;
+
+        if (voice.setUpPending)
+        {
+            voice.computePlayerHashes();
             voice.updateForBlock (record, sampleRate, pitchBend);
+            voice.transientGain *= voice.retriggerAccent;
+            voice.setUpPending = false;
+        }
+        else
+        {
+            voice.updateForBlock (record, sampleRate, pitchBend);
+        }
+    }
 
     auto* left = buffer.getWritePointer (0, startSample);
     auto* right = (numChannels == 2 && buffer.getNumChannels() > 1) ? buffer.getWritePointer (1, startSample) : nullptr;

@@ -86,6 +86,7 @@ void VorlaneVoice::clear() noexcept
 {
     active = false;
     keyDown = false;
+    setUpPending = false;
     note = -1;
     ampEnvelope.clear();
     gestureEnvelope.clear();

@@ -80,6 +80,7 @@ public:
     // Note and lifetime state.
     bool active = false;
     bool keyDown = false;
+    bool setUpPending = false;  // started; hashes and coefficients wait for its first sample
     int note = -1;
     int channel = 1;
     uint64_t startOrder = 0;

@@ -333,8 +333,8 @@ void ReferenceEngine::noteOn (int note, int channel, int velocityByte, const Vor
     voice.leftNormaliser.fill (1.0f);
     voice.rightNormaliser.fill (1.0f);
 
-    updateForBlock (voice, record, sampleRate, 0.0f);
-    voice.transientGain *= voice.retriggerAccent;
+    // The note's first block values are read when it first sounds.
+    voice.firstBlockPending = true;
 }
 
 void ReferenceEngine::noteOff (int note, int channel) noexcept
@@ -400,6 +400,7 @@ void ReferenceEngine::clearVoice (Voice& voice) noexcept
 {
     voice.active = false;
     voice.keyDown = false;
+    voice.firstBlockPending = false;
     voice.note = -1;
     for (auto* envelope : { &voice.ampEnvelope, &voice.gestureEnvelope, &voice.bodyEnvelope, &voice.spectralEnvelope,
                             &voice.filterEnvelope })
@@ -908,8 +909,15 @@ void ReferenceEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSa
         return;
 
     for (auto& voice : voices)
-        if (voice.active)
-            updateForBlock (voice, record, sampleRate, pitchBend);
+    {
+        if (! voice.active)
+            continue;
+
+        updateForBlock (voice, record, sampleRate, pitchBend);
+        if (voice.firstBlockPending)
+            voice.transientGain *= voice.retriggerAccent;
+        voice.firstBlockPending = false;
+    }
 
     auto* left = buffer.getWritePointer (0, startSample);
     auto* right = numChannels == 2 ? buffer.getWritePointer (1, startSample) : nullptr;

@@ -117,6 +117,7 @@ private:
         // Note handling
         bool active = false;
         bool keyDown = false;
+        bool firstBlockPending = false;
         int note = -1;
         int channel = 1;
         uint64_t startOrder = 0;
