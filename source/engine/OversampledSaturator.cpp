@@ -1,8 +1,6 @@
 #include "OversampledSaturator.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
+#include "Saturation.h"
 
 namespace
 {
@@ -28,47 +26,7 @@ float runBranch (float x, Sections& sections, const float* coefficients) noexcep
     return x;
 }
 
-// e^x for 0 ≤ x ≤ 18 to within two units in the last place.
-float expSmall (float x) noexcept
-{
-    const auto n = std::floor (x * 1.44269504f + 0.5f);
-    const auto r = (x - n * 0.693359375f) + n * 2.12194440e-4f;
-    auto p = 1.9875691500e-4f;
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    const auto y = p * r * r + r + 1.0f;
-    const auto bits = (uint32_t) ((int32_t) n + 127) << 23;
-    float powerOfTwo;
-    std::memcpy (&powerOfTwo, &bits, sizeof (powerOfTwo));
-    return y * powerOfTwo;
-}
 } // namespace
-
-float OversampledSaturator::tanhPrecise (float x) noexcept
-{
-    const auto magnitude = std::abs (x);
-
-    // Near 0, the series to x^11: the exponential form would lose the value's
-    // last digits to the cancellation in 1 − 2/(e^2x + 1).
-    if (magnitude < 0.3f)
-    {
-        const auto x2 = x * x;
-        auto p = -1382.0f / 155925.0f;
-        p = p * x2 + 62.0f / 2835.0f;
-        p = p * x2 - 17.0f / 315.0f;
-        p = p * x2 + 2.0f / 15.0f;
-        p = p * x2 - 1.0f / 3.0f;
-        return x + x * x2 * p;
-    }
-
-    if (! (magnitude < 9.0f))
-        return magnitude > 0.0f ? std::copysign (1.0f, x) : 0.0f;  // NaN gives 0
-
-    return std::copysign (1.0f - 2.0f / (expSmall (2.0f * magnitude) + 1.0f), x);
-}
 
 void OversampledSaturator::reset() noexcept
 {
@@ -86,8 +44,7 @@ void OversampledSaturator::process (float* samples, int count, int channel) noex
         doubled[2 * i + 1] = runBranch (samples[i], state.upsampler.oddBranch, oddCoefficients);
     }
 
-    for (int i = 0; i < 2 * count; ++i)
-        doubled[i] = tanhPrecise (doubled[i]);
+    Saturation::tanhInPlace (doubled, 2 * count);
 
     for (int i = 0; i < count; ++i)
     {

@@ -16,9 +16,6 @@ public:
     // samples[i] ← tanh(samples[i]), band-limited, for one of the two channels.
     void process (float* samples, int count, int channel) noexcept;
 
-    // tanh to within about 1e-7 of the value (relative), without a library call.
-    static float tanhPrecise (float x) noexcept;
-
 private:
     // One first-order allpass section of a branch: y = a·(x − y[n−1]) + x[n−1].
     struct Section

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
 
+#include <engine/Saturation.h>
 #include <engine/VorlaneDspMath.h>
 
 #include <gtest/gtest.h>
@@ -459,4 +460,43 @@ TEST (VoiceSound, StaysFiniteAndSoundingOverRandomSettings)
         // voice whose output is no longer finite goes silent.
         ASSERT_GT (peak (audio), 1.0e-6f) << "trial " << trial;
     }
+}
+
+// The saturating stages' tanh (the players' and filters' drives, the master
+// stage) against the library's, in double: a faster form that drifts from it
+// shows here before it shows as a sound.
+TEST (Saturation, FollowsTheLibraryTanhWithinItsBound)
+{
+    std::vector<float> inputs;
+    for (int i = -240000; i <= 240000; ++i)
+        inputs.push_back ((float) i * 5.0e-5f);                  // −12..12 in fine steps
+    for (float x = 1.0e-30f; x < 1.0f; x *= 1.37f)
+        inputs.insert (inputs.end(), { x, -x });                 // the quiet end, where precision matters
+    inputs.insert (inputs.end(), { 0.3f, -0.3f, std::nextafter (0.3f, 0.0f), 9.0f, 1.0e6f, -1.0e6f });
+
+    auto outputs = inputs;
+    Saturation::tanhInPlace (outputs.data(), (int) outputs.size());
+
+    double worstAbsolute = 0.0, worstRelative = 0.0;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto exact = std::tanh ((double) inputs[i]);
+        const auto error = std::abs ((double) outputs[i] - exact);
+        worstAbsolute = std::max (worstAbsolute, error);
+        if (exact != 0.0)
+            worstRelative = std::max (worstRelative, error / std::abs (exact));
+    }
+
+    EXPECT_LT (worstAbsolute, 1.5e-7);
+    EXPECT_LT (worstRelative, 4.0e-7);
+
+    // Not-a-number gives 0, infinities ±1, and every count of values is covered.
+    float odd[5] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), 0.5f, -0.5f };
+    Saturation::tanhInPlace (odd, 5);
+    EXPECT_EQ (odd[0], 0.0f);
+    EXPECT_EQ (odd[1], 1.0f);
+    EXPECT_EQ (odd[2], -1.0f);
+    EXPECT_NEAR (odd[3], std::tanh (0.5f), 1.0e-7f);
+    EXPECT_NEAR (odd[4], -std::tanh (0.5f), 1.0e-7f);
 }
