@@ -73,5 +73,5 @@ float VoiceEnvelope::curveExponentFor (float curve) noexcept
 
 float VoiceEnvelope::shapeByCurve (float level, float curve, float exponent) noexcept
 {
-    return std::abs (curve - 0.5f) < 1.0e-6f ? level : std::pow (clamp01 (level), exponent);
+    return std::abs (curve - 0.5f) < 1.0e-6f ? level : vorlane::powUnit (clamp01 (level), exponent);
 }

@@ -60,6 +60,42 @@ inline float tanhFast (float x) noexcept
     return std::copysign (result, x);
 }
 
+// x^e for 0 ≤ x ≤ 1 and moderate e, as 2^(e·log2 x) from two short series
+// instead of the library's powf: within 3e-7 of the value's size (tests hold
+// it there).
+// The envelope curves raise a level to a power on every sample of a moving
+// envelope.
+inline float powUnit (float x, float e) noexcept
+{
+    if (! (x > 0.0f))
+        return 0.0f;
+
+    // x = m · 2^k with m in 0.75..1.5, ln m = 2·atanh((m − 1)/(m + 1)).
+    int k;
+    auto m = std::frexp (x, &k);  // 0.5..1
+    if (m < 0.75f)
+    {
+        m *= 2.0f;
+        --k;
+    }
+    const auto t = (m - 1.0f) / (m + 1.0f);
+    const auto t2 = t * t;
+    const auto lnM = 2.0f * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f + t2 * (1.0f / 9.0f)))));
+    // In double: the exponent and mantissa parts must not round each other away.
+    const auto power = (double) e * ((double) k + (double) lnM * 1.4426950408889634);
+
+    // 2^power = 2^n · e^(f·ln 2), |f| ≤ 0.5.
+    const auto n = std::nearbyint (power);
+    const auto r = (float) ((power - n) * 0.6931471805599453);
+    auto p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    return std::ldexp (p * r * r + r + 1.0f, (int) n);
+}
+
 // Fractional part, x − floor(x), in 0..1.
 inline float frac (float x) noexcept
 {

@@ -188,6 +188,28 @@ TEST (EngineRender, SineTableHoldsOneCycleAndReadsBetweenEntries)
         EXPECT_NEAR (table.lookup (x), std::sin (2.0 * juce::MathConstants<double>::pi * (x - std::floor (x))), 2.0e-6) << x;
 }
 
+// The envelope curves' power (an envelope level 0..1 to the curve's exponent
+// 0.5..2) against the library's, in double, over the levels an envelope goes
+// through, down to where a release ends.
+TEST (EngineMath, EnvelopePowerFollowsTheLibrary)
+{
+    for (const auto exponent : { 0.5f, 0.7071f, 0.97f, 1.0f, 1.4142f, 2.0f })
+    {
+        double worst = 0.0;
+        for (auto x = 1.0f; x > 1.0e-6f; x *= 0.9993f)
+        {
+            const auto exact = std::pow ((double) x, (double) exponent);
+            worst = std::max (worst, std::abs ((double) vorlane::powUnit (x, exponent) - exact) / exact);
+        }
+
+        EXPECT_LT (worst, 3.0e-7) << exponent;
+    }
+
+    EXPECT_EQ (vorlane::powUnit (0.0f, 0.5f), 0.0f);
+    EXPECT_EQ (vorlane::powUnit (std::numeric_limits<float>::quiet_NaN(), 2.0f), 0.0f);
+    EXPECT_EQ (vorlane::powUnit (1.0f, 2.0f), 1.0f);
+}
+
 TEST (EngineMath, FastTanhMatchesTheLibraryAndRoundingGoesToEven)
 {
     for (float x = -12.0f; x <= 12.0f; x += 0.001953125f)
