@@ -118,6 +118,20 @@ public:
     void render (const ChunkInputs& inputs, float* left, float* right) noexcept;
 
     int getNumRows() const noexcept { return numActiveRows; }
+
+    // Whether the first player is the only one that can sound: a voice of one
+    // player, with no other one still fading out.
+    bool soundsAlone (int playerCount) const noexcept
+    {
+        if (playerCount > 1)
+            return false;
+
+        for (int l = 1; l < lanes; ++l)
+            if (fade[l] > 0.0f)
+                return false;
+
+        return true;
+    }
     bool driveIsOn() const noexcept { return driveGain > 0.0f; }
 
     // A row of `cycles` per sample fades out as it nears Nyquist: fully

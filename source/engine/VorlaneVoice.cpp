@@ -63,7 +63,7 @@ const std::array<VorlaneVoice::SwaySums, VorlaneVoice::maxPlayers + 1> VorlaneVo
         const auto angle = 6.283185307179586 * 0.127 * (double) (n - 1);
         cosines += std::cos (angle);
         sines += std::sin (angle);
-        sums[(size_t) n] = { (float) cosines, (float) sines };
+        sums[(size_t) n] = { (float) cosines, (float) sines, 1.0f / (float) n };
     }
     return sums;
 }();
@@ -618,7 +618,9 @@ void VorlaneVoice::renderChunkSource (const SineTable& sine, int count, const fl
 {
     auto& c = scratch;
 
-    const auto panMotionDepth = motionDepth > 1.0e-6f ? motionDepth : 0.0f;
+    // Pan motion moves each player by its sway less the sounding players'
+    // mean sway: a player sounding alone does not move.
+    const auto panMotionDepth = motionDepth > 1.0e-6f && ! players.soundsAlone (playerCount) ? motionDepth : 0.0f;
 
     // The rows' gains hold still through the chunk when no active envelope
     // modulator moves and the smoothed values have settled: worked out once.
@@ -751,8 +753,8 @@ void VorlaneVoice::renderChunkSource (const SineTable& sine, int count, const fl
         {
             const auto m = c.motionPhaseFloat[s];
             const auto& sums = swaySums[(size_t) n];
-            swayMean = (sine.lookup (m) * sums.cosines + sine.lookup (m + 0.25f) * sums.sines) * panMotionDepth
-                       / (float) std::max (n, 1);
+            swayMean = (sine.lookup (m) * sums.cosines + sine.lookup (m + 0.25f) * sums.sines) * sums.depthScale
+                       * panMotionDepth;
         }
         c.swayMean[s] = swayMean;
 

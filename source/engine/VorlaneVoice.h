@@ -111,6 +111,7 @@ public:
     struct SwaySums
     {
         float cosines = 0.0f, sines = 0.0f;  // of 2π·0.127·i over the first n players
+        float depthScale = 1.0f;             // 1/n, for the mean
     };
     static const std::array<SwaySums, maxPlayers + 1> swaySums;
     std::array<float, maxPlayers + 1> centringOffset {};
