@@ -70,8 +70,3 @@ float VoiceEnvelope::curveExponentFor (float curve) noexcept
 {
     return std::exp2 ((0.5f - curve) * 2.0f);
 }
-
-float VoiceEnvelope::shapeByCurve (float level, float curve, float exponent) noexcept
-{
-    return std::abs (curve - 0.5f) < 1.0e-6f ? level : vorlane::powUnit (clamp01 (level), exponent);
-}

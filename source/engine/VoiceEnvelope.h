@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VorlaneDspMath.h"
+
 // One envelope of a voice: the state machine shared by the amplitude, filter
 // and three motion envelopes, with the helpers that turn times into steps.
 //
@@ -111,6 +113,11 @@ inline bool VoiceEnvelope::step() noexcept
         default:
             return false;
     }
+}
+
+inline float VoiceEnvelope::shapeByCurve (float level, float curve, float exponent) noexcept
+{
+    return std::abs (curve - 0.5f) < 1.0e-6f ? level : vorlane::powUnit (vorlane::clamp01 (level), exponent);
 }
 
 inline float VoiceEnvelope::CurveCache::shape (float envelopeLevel, float curve, float exponent) noexcept

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 // Small scalar helpers shared by the voice engine. Every clamp maps NaN to the
 // lower bound, so that no bad value can travel further down a signal path.
@@ -67,12 +69,19 @@ inline float tanhFast (float x) noexcept
 // envelope.
 inline float powUnit (float x, float e) noexcept
 {
-    if (! (x > 0.0f))
+    // Below the smallest normal float the result is far below hearing (and
+    // the bits below would not hold the value's exponent).
+    if (! (x >= std::numeric_limits<float>::min()))
         return 0.0f;
 
-    // x = m · 2^k with m in 0.75..1.5, ln m = 2·atanh((m − 1)/(m + 1)).
-    int k;
-    auto m = std::frexp (x, &k);  // 0.5..1
+    // x = m · 2^k with m in 0.75..1.5, ln m = 2·atanh((m − 1)/(m + 1)), the
+    // split read off the float's bits.
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    auto k = (int) ((bits >> 23) & 0xffu) - 126;
+    bits = (bits & 0x007fffffu) | 0x3f000000u;  // the mantissa, 0.5..1
+    float m;
+    std::memcpy (&m, &bits, sizeof (m));
     if (m < 0.75f)
     {
         m *= 2.0f;
@@ -93,7 +102,14 @@ inline float powUnit (float x, float e) noexcept
     p = p * r + 4.1665795894e-2f;
     p = p * r + 1.6666665459e-1f;
     p = p * r + 5.0000001201e-1f;
-    return std::ldexp (p * r * r + r + 1.0f, (int) n);
+    // Results below the smallest normal float are far below hearing too.
+    if (n < -126.0)
+        return 0.0f;
+    const auto exponent = std::min (127, (int) n);
+    const auto scaleBits = (uint32_t) (exponent + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    return (p * r * r + r + 1.0f) * scale;
 }
 
 // Fractional part, x − floor(x), in 0..1.
