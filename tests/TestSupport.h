@@ -6,6 +6,15 @@
 
 namespace testing_support
 {
+// Checks that sweep every factory preset take every n-th one under the
+// sanitizers, which look for memory faults, not for a preset's sound, and
+// run ten times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t presetSweepStride = 4;
+#else
+constexpr size_t presetSweepStride = 1;
+#endif
+
 // Sets a parameter by plain value, as a host or the editor would.
 inline void setParameter (VorlaneMervaAudioProcessor& processor, const juce::String& id, float plainValue)
 {
