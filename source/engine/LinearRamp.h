@@ -49,6 +49,14 @@ public:
         return current;
     }
 
+    // `samples` calls of advance(), the same values, without a loop once the
+    // ramp has landed.
+    void skip (int samples) noexcept
+    {
+        for (; samples > 0 && samplesLeft > 0; --samples)
+            advance();
+    }
+
     float getCurrent() const noexcept { return current; }
     float getTarget() const noexcept { return target; }
     bool isRamping() const noexcept { return samplesLeft > 0; }

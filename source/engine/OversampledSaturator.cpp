@@ -54,3 +54,19 @@ void OversampledSaturator::process (float* samples, int count, int channel) noex
         samples[i] = 0.5f * (even + odd);
     }
 }
+
+bool OversampledSaturator::isAtRest() const noexcept
+{
+    const auto sectionAtRest = [] (const Section& section) { return section.x1 == 0.0f && section.y1 == 0.0f; };
+    const auto halfbandAtRest = [&] (const Halfband& h)
+    {
+        return sectionAtRest (h.evenBranch[0]) && sectionAtRest (h.evenBranch[1]) && sectionAtRest (h.oddBranch[0])
+               && sectionAtRest (h.oddBranch[1]);
+    };
+
+    for (const auto& channel : channels)
+        if (! halfbandAtRest (channel.upsampler) || ! halfbandAtRest (channel.downsampler) || channel.previousOdd != 0.0f)
+            return false;
+
+    return true;
+}

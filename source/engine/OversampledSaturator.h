@@ -16,6 +16,10 @@ public:
     // samples[i] ← tanh(samples[i]), band-limited, for one of the two channels.
     void process (float* samples, int count, int channel) noexcept;
 
+    // Whether every filter state is exactly zero, so that silence in gives
+    // exact silence out and the stage can be skipped.
+    bool isAtRest() const noexcept;
+
 private:
     // One first-order allpass section of a branch: y = a·(x − y[n−1]) + x[n−1].
     struct Section

@@ -263,6 +263,31 @@ void VorlaneEngine::handleController (int controller, int value) noexcept
 }
 
 //==============================================================================
+bool VorlaneEngine::restsInSilence() const noexcept
+{
+    for (const auto& voice : voices)
+        if (voice.active)
+            return false;
+
+    return saturator.isAtRest();
+}
+
+void VorlaneEngine::skipSilence (int numSamples) noexcept
+{
+    // What the master stage would have done with silence: its ramps move on,
+    // and the level normaliser rises toward 1 until a step no longer moves it.
+    for (auto* ramp : { &outputGain, &brightness, &air, &dynamics, &tension })
+        ramp->skip (numSamples);
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const auto next = levelNormaliser + (1.0f - levelNormaliser) * normaliserRising;
+        if (next == levelNormaliser)
+            break;
+        levelNormaliser = next;
+    }
+}
+
 void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                  const VorlaneEngineParameters& record) noexcept
 {
@@ -273,9 +298,15 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
     if (numSamples <= 0 || startSample < 0)
         return;
 
+    if (restsInSilence())
+    {
+        skipSilence (numSamples);
+        return;
+    }
+
     for (auto& voice : voices)
     {
-        if (! voice.active)
+        if (! voice.active || voice.inaudible)
             continue;
 
         if (voice.setUpPending)
@@ -294,9 +325,7 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
     auto* left = buffer.getWritePointer (0, startSample);
     auto* right = (numChannels == 2 && buffer.getNumChannels() > 1) ? buffer.getWritePointer (1, startSample) : nullptr;
 
-    // One voice at a time over a chunk keeps each voice's state in the
-    // cache; the noise is drawn first, in the order a sample-by-sample loop
-    // over the voices would draw it.
+    // One voice at a time over a chunk keeps each voice's state in the cache.
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += Voice::maxChunk)
     {
         const auto count = std::min (Voice::maxChunk, numSamples - chunkStart);
@@ -306,6 +335,8 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             if (voices[v].active)
                 sounding[v] = voices[v].beginChunk (count);
 
+        // The noise is drawn first, in the order a sample-by-sample loop over
+        // the voices would draw it (inaudible voices keep their draws).
         size_t noisyVoices[numVoices];
         size_t numNoisyVoices = 0;
         for (size_t v = 0; v < voices.size(); ++v)
@@ -316,6 +347,17 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             for (size_t n = 0; n < numNoisyVoices; ++n)
                 if (s < sounding[noisyVoices[n]])
                     noiseWhite[noisyVoices[n]][(size_t) s] = Voice::drawUniform (random);
+
+        // From here on an inaudible voice no longer counts as sounding.
+        for (size_t v = 0; v < voices.size(); ++v)
+        {
+            if (voices[v].inaudible)
+            {
+                if (voices[v].endsInChunk)
+                    voices[v].clear();
+                sounding[v] = 0;
+            }
+        }
 
         // Each voice up to its filters, then the filters of eight voices at a
         // time side by side, then each voice's level.
@@ -362,6 +404,8 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
 
             if (voice.active && voice.endsInChunk)
                 voice.clear();
+            else if (endInaudibleVoices && sounding[v] > 0 && voice.fellInaudible (sounding[v]))
+                voice.inaudible = true;
         }
 
         // The voices that sound in this chunk, in voice order.

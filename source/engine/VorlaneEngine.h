@@ -61,11 +61,20 @@ public:
     int getNumActiveVoices() const noexcept;
     const SineTable& getSineTable() const noexcept { return sineTable; }
 
+    // Voices in release end once inaudible (below -120 dB of full scale, for
+    // good); off, they run until their release ends. On by default.
+    void setEndsInaudibleVoices (bool shouldEnd) noexcept { endInaudibleVoices = shouldEnd; }
+
 private:
     void noteOn (int note, int channel, float velocity, const VorlaneEngineParameters& record) noexcept;
     void noteOff (int note, int channel) noexcept;
     void handleController (int controller, int value) noexcept;
     int chooseVoice (int cap) const noexcept;
+
+    // No voice sounds and the master stage holds nothing: a range renders
+    // exact silence, so it is skipped.
+    bool restsInSilence() const noexcept;
+    void skipSilence (int numSamples) noexcept;
 
     std::array<Voice, numVoices> voices;
     // Each chunk's white-noise draws, per voice.
@@ -77,6 +86,7 @@ private:
     uint64_t noteCounter = 0;
     float pitchBend = 0.0f;
     float levelNormaliser = 1.0f;
+    bool endInaudibleVoices = true;
     float normaliserFalling = 0.0f;
     float normaliserRising = 0.0f;
     LinearRamp outputGain, brightness, air, dynamics, tension;

@@ -102,6 +102,8 @@ void VorlaneVoice::clear() noexcept
         lastOutput[c] = stealFadeValue[c] = 0.0f;
 
     stealFadeCount = 0;
+    loudestOutputPerLevel = 0.0f;
+    inaudible = false;
     filters.clear();
     smoothingInitialised = false;
 }
@@ -124,6 +126,8 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     filterEnvelope.start();
     samplesSinceStart = 0;
     samplesSinceRelease = 0;
+    loudestOutputPerLevel = 0.0f;
+    inaudible = false;
     noiseFast = noiseSlow = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
 
@@ -590,6 +594,24 @@ void VorlaneVoice::finishChunk (int count) noexcept
     }
 }
 
+bool VorlaneVoice::fellInaudible (int count) noexcept
+{
+    float peak = 0.0f, loudestLevel = 0.0f;
+    for (int s = 0; s < count; ++s)
+    {
+        peak = std::max (peak, std::max (std::abs (chunkLeft[s]), std::abs (chunkRight[s])));
+        loudestLevel = std::max (loudestLevel, chunkAmpLevel[s]);
+    }
+
+    // Tremolo, swell, filters and the players' motion all pass through here
+    // while the note is loud enough to measure them.
+    if (loudestLevel > 1.0e-4f)
+        loudestOutputPerLevel = std::max (loudestOutputPerLevel, peak / loudestLevel);
+
+    return ampEnvelope.state == VoiceEnvelope::release && stealFadeCount == 0 && loudestOutputPerLevel > 0.0f
+           && peak < inaudibleLevel && chunkAmpLevel[count - 1] * loudestOutputPerLevel < inaudibleLevel;
+}
+
 bool VorlaneVoice::envelopeModulatorMoves (const EnvelopeModulator& modulator, const VoiceEnvelope& envelope) noexcept
 {
     return modulator.active && envelope.state != VoiceEnvelope::sustain && envelope.state != VoiceEnvelope::idle;
@@ -759,17 +781,17 @@ void VorlaneVoice::renderChunkSource (const SineTable& sine, int count, const fl
         c.swayMean[s] = swayMean;
 
         // Noise layer: bow noise and breath, one band-passed white noise.
-        float noise = 0.0f;
+        float noiseSample = 0.0f;
         if (noiseWhite != nullptr)
         {
             const auto white = 2.0f * noiseWhite[s] - 1.0f;
             noiseFast += (white - noiseFast) * noiseFastCoefficient;
             noiseSlow += (white - noiseSlow) * noiseSlowCoefficient;
             const auto band = noiseFast - noiseSlow;
-            noise = bowNoiseScale * band * (0.28f + 0.72f * envelopeLevel) * c.gestureModulation[s]
+            noiseSample = bowNoiseScale * band * (0.28f + 0.72f * envelopeLevel) * c.gestureModulation[s]
                     + c.breathScale[s] * band * (0.25f + 0.75f * envelopeLevel);
         }
-        c.noise[s] = noise;
+        c.noise[s] = noiseSample;
     }
 
     // The players read eight samples at a time: the rest of the last eight are zeros.
@@ -813,9 +835,9 @@ void VorlaneVoice::renderChunkSource (const SineTable& sine, int count, const fl
             playersRight = playerDriveDc[1].process (playersRight, dcBlockerCoefficients);
         }
 
-        const auto noise = c.noise[s];
-        const auto sumLeft = playersLeft * c.leftNormaliser[s] + noise;
-        const auto sumRight = playersRight * c.rightNormaliser[s] + noise;
+        const auto noiseSample = c.noise[s];
+        const auto sumLeft = playersLeft * c.leftNormaliser[s] + noiseSample;
+        const auto sumRight = playersRight * c.rightNormaliser[s] + noiseSample;
 
         const auto kt = c.toneCoefficient[s];
         toneState[0] += (sumLeft - toneState[0]) * kt;

@@ -72,6 +72,20 @@ public:
     void finishChunk (int count) noexcept;
 
     bool endsInChunk = false;
+
+    // After the chunk's output is complete (steal fade included): whether a
+    // releasing voice has fallen inaudible for good. Its output must be below
+    // inaudibleLevel, and so must its amplitude level, which only falls in a
+    // release, times the most output per level the note has shown.
+    static constexpr float inaudibleLevel = 1.0e-6f;  // -120 dB of full scale
+    bool fellInaudible (int count) noexcept;
+
+    // An inaudible voice renders nothing more. It keeps its slot, its release
+    // clock and its place in the noise draws until its release ends, so that
+    // voice allocation, stealing and every other voice's noise stay exactly
+    // as if it still played.
+    bool inaudible = false;
+
     alignas (32) float chunkLeft[maxChunk] {};
     alignas (32) float chunkRight[maxChunk] {};
     float chunkAmpLevel[maxChunk] {};
@@ -97,6 +111,7 @@ public:
     float lastOutput[2] {};
     float stealFadeValue[2] {};
     int stealFadeCount = 0;
+    float loudestOutputPerLevel = 0.0f;  // the note's peak output over its amplitude level, so far
     // Phases accumulate in double, so that slow rates keep their speed at high sample rates.
     double tremoloPhase = 0.0;
     double motionPhase = 0.0;

@@ -471,6 +471,8 @@ void renderCase (const ComparisonCase& testCase, juce::AudioBuffer<float>& engin
     reference->reset();
     engine->setRandomSeed (testCase.seed);
     reference->setRandomSeed (testCase.seed);
+    // The reference plays every release to its end, below -120 dB too.
+    engine->setEndsInaudibleVoices (false);
 
     engineOut.setSize (testCase.channels, totalSamples);
     engineOut.clear();
