@@ -1,17 +1,23 @@
 #pragma once
 
+#include "Chorus.h"
+#include "Delay.h"
+#include "Dimension.h"
 #include "DovikFxParameters.h"
-#include "FractionalDelayLine.h"
+#include "Ensemble.h"
+#include "GlassGlow.h"
+#include "InputFeed.h"
+#include "Reverb.h"
 
-#include <array>
-#include <cstddef>
 #include <vector>
 
 // The stereo effects chain after the voice engine: chorus, ensemble,
 // dimension, glass and glow, delay and reverb, then a soft output limiter.
-// Settings are smoothed per sample toward per-block targets; an effect that
-// is switched off stops receiving input and rings out until its tail has
-// decayed. Lines are sized in prepare, so process allocates nothing.
+// Each effect smooths its settings per sample toward per-block targets; one
+// that is switched off stops receiving input and rings out until its tail has
+// decayed. The chain orders the effects, shares the input feed among them and
+// skips whole blocks while every effect is quiet. Lines are sized in prepare,
+// so process allocates nothing.
 class DovikFxEngine
 {
 public:
@@ -45,8 +51,8 @@ public:
         numEffects
     };
 
-    float getTail (Effect effect) const noexcept { return tails[(std::size_t) effect]; }
-    float getWetTarget (Effect effect) const noexcept { return wetTargets[(std::size_t) effect]; }
+    float getTail (Effect effect) const noexcept { return tailOf (effect).level; }
+    float getWetTarget (Effect effect) const noexcept { return tailOf (effect).wetTarget; }
     float getSmoothedWet (Effect effect) const noexcept;
 
     // The output limiter: non-finite samples become 0, magnitudes above 0.98
@@ -62,99 +68,24 @@ public:
     // Length of network line 0..7 of a reverb type at a size, in seconds.
     static float reverbLineSeconds (int reverbType, float size, int line) noexcept;
 
-    // Line indices, in the order they are sized.
-    enum Line
-    {
-        chorusLeft, chorusRight, ensembleLeft, ensembleRight, dimensionLeftFed, dimensionRightFed,
-        delayLine1, delayLine2, glassA, glassB, glowA, glowB, preDelayLeft, preDelayRight,
-        network0, numLines = network0 + 8
-    };
-
 private:
-    // The smoothed settings, in this order.
-    enum Value
-    {
-        chorusAmount, chorusRate, chorusDepth, chorusWet,
-        ensembleAmount, ensembleRate, ensembleDepth, ensembleSpread, ensembleWet,
-        dimensionAmount, dimensionRate, dimensionDepth, dimensionSpread, dimensionTone, dimensionWet,
-        delayTime, delayFeedback, delayWet,
-        reverbAmount, reverbSize, reverbDamp, reverbWet,
-        glassAmount, glassColor, glassMotion, glassWet,
-        glowAmount, glowWarmth, glowBloom, glowWet,
-        numValues
-    };
+    const dovik::FxTail& tailOf (Effect effect) const noexcept;
 
-    // One-pole filter coefficients that glide toward their block values.
-    enum Coefficient
-    {
-        dimensionLowCoefficient, dimensionToneCoefficient, delayHighPassCoefficient, delayLowPassCoefficient,
-        glassColorCoefficient, glowWarmthCoefficient, reverbHighPassCoefficient, reverbLowPassCoefficient,
-        reverbDampingCoefficient, numCoefficients
-    };
-
-    struct Stereo
-    {
-        float left = 0.0f, right = 0.0f;
-    };
-
-    void setUpBlock (const DovikFxParameters& p) noexcept;
-    bool chainIsSilent() const noexcept;
-    bool runs (Effect effect, Value wet) const noexcept;
-    void endBlock (float inputPeak) noexcept;
-
-    Stereo processChorus (Stereo feed) noexcept;
-    Stereo processEnsemble (Stereo feed) noexcept;
-    Stereo processDimension (Stereo feed) noexcept;
-    void processGlassAndGlow (Stereo feed, Stereo& y) noexcept;
-    Stereo processDelay (Stereo y) noexcept;
-    Stereo processReverb (Stereo y) noexcept;
-
-    double msToSamples (float milliseconds) const noexcept { return milliseconds * 0.001 * sampleRate; }
+    template <typename Visit>
+    void forEachStage (Visit&& visit);
 
     double sampleRate = 44100.0;
     int maxBlockSize = 1;
-    bool parametersPrimed = false;
-    float parameterSmoothing = 0.0f;
-    DovikFxParameters parameters;
-    std::array<float, numValues> smoothed {};
-    std::array<float, numValues> targets {};
 
-    std::array<FractionalDelayLine, numLines> lines;
-    std::vector<float> monoScratch;
+    dovik::InputFeed inputFeed;
+    dovik::Chorus chorusStage;
+    dovik::Ensemble ensembleStage;
+    dovik::Dimension dimensionStage;
+    dovik::GlassGlow glassGlowStage;
+    dovik::Delay delayStage;
+    dovik::Reverb reverbStage;
 
-    std::array<float, numEffects> tails {};
-    std::array<float, numEffects> wetTargets {};
-    std::array<float, numEffects> outputPeaks {};
-    std::array<bool, numEffects> active {};
-
-    // LFO phases, in cycles.
-    // LFO phases accumulate in double: at 0.01 Hz and 192 kHz a float phase
-    // cannot hold the increment and its speed would wander.
-    double chorusPhase = 0.0;
-    double ensemblePhaseA = 0.0, ensemblePhaseB = 0.37;
-    double dimensionPhaseA = 0.19, dimensionPhaseB = 0.63;
-    double delayPhase = 0.0;
-    double glassPhase = 0.31;
-    double reverbPhase = 0.0;
-
-    // One-pole states.
-    Stereo inputLow, inputMid, chorusFeedback, ensembleOutput, dimensionLow, dimensionBand;
-    Stereo delayHighPass, delayLowPass, glassColorLow, glowInput, glowFeedback, reverbHighPass, reverbLowPass;
-    std::array<float, 8> reverbDamping {};
-
-    std::array<float, numCoefficients> coefficients {};
-    std::array<float, numCoefficients> smoothedCoefficients {};
-    bool coefficientsPrimed = false;
-    float inputLowCoefficient = 0.0f, inputMidCoefficient = 0.0f;
-
-    // Block values of the delay and reverb types.
-    std::array<float, 12> delayRow {};   // the delay type's column of the delay table
-    std::array<float, 12> reverbRow {};  // the reverb type's column of the reverb table
-    bool pingPong = false;
-    float delayDrive = 1.0f;
-    int reverbLines = 8;
-    float reverbOutputGain = 0.24f;
-    int reverbTypeIndex = 2;
-    bool reverbNetworkModulated = false;
-    bool reverbPreDelayModulated = true;
+    // The feed for one chunk of at most maxBlockSize samples, and the right
+    // channel of a mono bus.
+    std::vector<float> feedLeft, feedRight, monoScratch;
 };
