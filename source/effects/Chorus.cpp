@@ -16,10 +16,20 @@ void Chorus::prepare (double newSampleRate)
 void Chorus::reset() noexcept
 {
     resetSettingsAndTails();
+    clearSignal();
+    phase = 0.0;
+}
+
+void Chorus::clearSignal() noexcept
+{
     lineLeft.clear();
     lineRight.clear();
     feedback = {};
-    phase = 0.0;
+}
+
+void Chorus::advancePhases (double samples) noexcept
+{
+    phase = advanceCycle (phase, samples * (settings[rate] / sampleRate));
 }
 
 void Chorus::setUp (const DovikFxParameters& p, bool fed) noexcept

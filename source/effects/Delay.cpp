@@ -40,10 +40,20 @@ void Delay::prepare (double newSampleRate)
 void Delay::reset() noexcept
 {
     resetSettingsAndTails();
+    clearSignal();
+    phase = 0.0;
+}
+
+void Delay::clearSignal() noexcept
+{
     line1.clear();
     line2.clear();
     highPassState = lowPassState = {};
-    phase = 0.0;
+}
+
+void Delay::advancePhases (double samples) noexcept
+{
+    phase = advanceCycle (phase, samples * (row[9] / sampleRate));
 }
 
 void Delay::setUp (const DovikFxParameters& p, bool fed) noexcept

@@ -16,11 +16,23 @@ void Dimension::prepare (double newSampleRate)
 void Dimension::reset() noexcept
 {
     resetSettingsAndTails();
+    clearSignal();
+    phaseA = 0.19;
+    phaseB = 0.63;
+}
+
+void Dimension::clearSignal() noexcept
+{
     leftFed.clear();
     rightFed.clear();
     low = band = {};
-    phaseA = 0.19;
-    phaseB = 0.63;
+}
+
+void Dimension::advancePhases (double samples) noexcept
+{
+    const auto increment = settings[rate] / sampleRate;
+    phaseA = advanceCycle (phaseA, samples * increment);
+    phaseB = advanceCycle (phaseB, samples * (0.617f * increment));
 }
 
 void Dimension::setUp (const DovikFxParameters& p, bool fed) noexcept

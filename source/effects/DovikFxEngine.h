@@ -68,7 +68,13 @@ public:
     // Length of network line 0..7 of a reverb type at a size, in seconds.
     static float reverbLineSeconds (int reverbType, float size, int line) noexcept;
 
+    // Effects fall asleep once silent for a whole tail (on by default); off,
+    // every switched-on effect runs on every sample.
+    void setSleepsWhenSilent (bool shouldSleep) noexcept { sleepsWhenSilent = shouldSleep; }
+
 private:
+    bool sleepsWhenSilent = true;
+    static constexpr int numStages = 6;  // glass and glow share one
     const dovik::FxTail& tailOf (Effect effect) const noexcept;
 
     template <typename Visit>

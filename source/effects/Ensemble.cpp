@@ -16,11 +16,23 @@ void Ensemble::prepare (double newSampleRate)
 void Ensemble::reset() noexcept
 {
     resetSettingsAndTails();
+    clearSignal();
+    phaseA = 0.0;
+    phaseB = 0.37;
+}
+
+void Ensemble::clearSignal() noexcept
+{
     lineLeft.clear();
     lineRight.clear();
     output = {};
-    phaseA = 0.0;
-    phaseB = 0.37;
+}
+
+void Ensemble::advancePhases (double samples) noexcept
+{
+    const auto increment = settings[rate] / sampleRate;
+    phaseA = advanceCycle (phaseA, samples * increment);
+    phaseB = advanceCycle (phaseB, samples * ((0.61f + 0.22f * settings[spread]) * increment));
 }
 
 void Ensemble::setUp (const DovikFxParameters& p, bool fed) noexcept

@@ -14,6 +14,13 @@ public:
     void prepare (double sampleRate);
     void reset() noexcept;
 
+    // Empties the lines and filter states (asleep, they hold nothing).
+    void clearSignal() noexcept;
+
+    // What `samples` running samples of silence would have moved: the LFO
+    // phases at the settled rate.
+    void advancePhases (double samples) noexcept;
+
     // Per block: the targets from the parameters, and whether the ensemble is fed.
     void setUp (const DovikFxParameters& p, bool fed) noexcept;
 

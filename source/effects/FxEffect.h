@@ -2,6 +2,7 @@
 
 #include "FxPrimitives.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -33,6 +34,53 @@ public:
     // Nothing to mix and nothing ringing: the chain may skip the block.
     bool isQuiet() const noexcept { return ! runs(); }
 
+    //==========================================================================
+    // Sleep. An effect whose input has been silent, and whose output has
+    // stayed below sleepLevel, for a whole tail has nothing left to say: it
+    // clears its lines and stops computing, until input comes again.
+    static constexpr float sleepLevel = 1.0e-6f;  // -120 dB of full scale
+
+    bool isAsleep() const noexcept { return asleep; }
+    void wake() noexcept { asleep = false; }
+
+    // At the end of a block the effect ran: whether its input was silent and
+    // its output quiet for long enough, at most `tailSamples` of the current
+    // settings, to fall asleep. The owner then clears the effect's signal.
+    bool fallsAsleepAfter (int numSamples, bool inputSilent, double tailSamples) noexcept
+    {
+        auto outputPeak = 0.0f;
+        for (const auto& tail : tails)
+            outputPeak = std::max (outputPeak, tail.outputPeak);
+
+        if (! inputSilent || ! (outputPeak < sleepLevel))
+        {
+            quietSamples = 0.0;
+            return false;
+        }
+
+        quietSamples += numSamples;
+        asleep = quietSamples >= tailSamples;
+        return asleep;
+    }
+
+    // Asleep, over a silent block: the settings glide and the phases move as
+    // they would have while running, in one step once nothing glides.
+    template <typename AdvancePhases>
+    void skipSilence (int numSamples, AdvancePhases&& advancePhases) noexcept
+    {
+        auto i = 0;
+        for (; i < numSamples && ! settledForGood(); ++i)
+        {
+            settings.step (smoothing);
+            coefficients.step();
+            if (runs())
+                advancePhases (1.0);
+        }
+
+        if (i < numSamples && runs())
+            advancePhases ((double) (numSamples - i));
+    }
+
 protected:
     static constexpr std::size_t firstWet = numSettings - numWets;
 
@@ -44,6 +92,8 @@ protected:
 
     void resetSettingsAndTails() noexcept
     {
+        asleep = false;
+        quietSamples = 0.0;
         settings.reset();
         coefficients.primed = false;
         for (auto& tail : tails)
@@ -64,6 +114,21 @@ protected:
     }
 
     bool isFed() const noexcept { return tails[0].fed; }
+
+    // No setting or coefficient moves on the next step, nor on any after it
+    // while their targets hold.
+    bool settledForGood() const noexcept
+    {
+        for (std::size_t v = 0; v < settings.value.size(); ++v)
+            if (settings.value[v] != settings.target[v])
+                return false;
+
+        for (std::size_t c = 0; c < numCoefficients; ++c)
+            if (coefficients.value[c] + (coefficients.target[c] - coefficients.value[c]) * 0.0025f != coefficients.value[c])
+                return false;
+
+        return true;
+    }
 
     bool runs() const noexcept
     {
@@ -110,5 +175,7 @@ protected:
     SmoothedSettings<numSettings> settings;
     GlidingCoefficients<numCoefficients> coefficients;
     std::array<FxTail, numWets> tails;
+    bool asleep = false;
+    double quietSamples = 0.0;  // silent in and quiet out, so far
 };
 } // namespace dovik

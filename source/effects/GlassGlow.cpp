@@ -17,11 +17,21 @@ void GlassGlow::prepare (double newSampleRate)
 void GlassGlow::reset() noexcept
 {
     resetSettingsAndTails();
+    clearSignal();
+    glassPhase = 0.31;
+}
+
+void GlassGlow::clearSignal() noexcept
+{
     for (auto* line : { &glassA, &glassB, &glowA, &glowB })
         line->clear();
 
     colorLow = glowInput = glowFeedback = {};
-    glassPhase = 0.31;
+}
+
+void GlassGlow::advancePhases (double samples) noexcept
+{
+    glassPhase = advanceCycle (glassPhase, samples * ((0.025f + 0.24f * settings[glassMotion]) / sampleRate));
 }
 
 void GlassGlow::setUp (const DovikFxParameters& p, bool fed) noexcept

@@ -54,6 +54,12 @@ void Reverb::prepare (double newSampleRate)
 void Reverb::reset() noexcept
 {
     resetSettingsAndTails();
+    clearSignal();
+    phase = 0.0;
+}
+
+void Reverb::clearSignal() noexcept
+{
     preDelayLeft.clear();
     preDelayRight.clear();
     for (auto& line : network)
@@ -61,7 +67,11 @@ void Reverb::reset() noexcept
 
     highPassState = lowPassState = {};
     dampingState.fill (0.0f);
-    phase = 0.0;
+}
+
+void Reverb::advancePhases (double samples) noexcept
+{
+    phase = advanceCycle (phase, samples * (row[10] / sampleRate));
 }
 
 void Reverb::setUp (const DovikFxParameters& p, bool fed) noexcept

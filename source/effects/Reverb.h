@@ -21,6 +21,13 @@ public:
     void prepare (double sampleRate);
     void reset() noexcept;
 
+    // Empties the lines and filter states (asleep, they hold nothing).
+    void clearSignal() noexcept;
+
+    // What `samples` running samples of silence would have moved: the LFO
+    // phases at the settled rate.
+    void advancePhases (double samples) noexcept;
+
     // Per block: the targets, type and performance mode from the parameters,
     // and whether the reverb is fed.
     void setUp (const DovikFxParameters& p, bool fed) noexcept;

@@ -71,6 +71,15 @@ public:
     // Fixes the engine's random draws (seat phases, detunes, noise) so that a
     // render can be repeated exactly. Call before rendering, not while playing.
     void setEngineRandomSeed (juce::int64 seed) noexcept { engine.setRandomSeed (seed); }
+
+    // Whether inaudible release tails end early and silent effects sleep (on
+    // by default). Off, everything runs on every sample: the measure that the
+    // skipping changes nothing audible. Call before rendering.
+    void setSkipsSilence (bool shouldSkip) noexcept
+    {
+        engine.setEndsInaudibleVoices (shouldSkip);
+        effects.setSleepsWhenSilent (shouldSkip);
+    }
     double getProcessorSampleRate() const noexcept { return processorSampleRate; }
 
     // The per-target offsets of the last block, published for display.
