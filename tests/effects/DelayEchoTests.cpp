@@ -137,19 +137,19 @@ TEST (DelayEchoes, EachRepeatFallsByTheTypesFeedbackCap)
 
         // Generation g's repeats lie between g times the right line's time and g
         // times the left line's, moved at most g times the modulation depth.
-        std::vector<double> peaks;
+        std::vector<double> levels;
         for (int g = 1; g <= d.echoes; ++g)
         {
             const auto spread = g * (d.depthMs * 0.001 + 0.002);
             const auto from = (size_t) ((g * time * d.rightRatio - spread) * rate);
             const auto to = std::min (length, (size_t) ((g * time + spread) * rate) + burstLength);
-            peaks.push_back (lastEchoLevel (both, from, to));
+            levels.push_back (lastEchoLevel (both, from, to));
         }
 
         const auto expected = d.cap * d.kept * bandGain (d.highPassHz, d.lowPassHz);
-        for (size_t g = 1; g < peaks.size(); ++g)
+        for (size_t g = 1; g < levels.size(); ++g)
         {
-            const auto ratio = peaks[g] / peaks[g - 1];
+            const auto ratio = levels[g] / levels[g - 1];
             std::printf ("[ %-9s ] echo %zu to %zu: %.4f; cap %.2f, kept %.2f, band %.4f: %.4f\n", d.name, g, g + 1,
                          ratio, (double) d.cap, (double) d.kept, expected / (d.cap * d.kept), expected);
             EXPECT_NEAR (ratio, expected, 0.01 * expected) << d.name << ", echo " << g << " to " << g + 1;

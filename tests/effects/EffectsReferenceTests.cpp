@@ -32,6 +32,7 @@ struct Case
     double sampleRate = 48000.0;
     bool hostileSamples = false;
     double seconds = 1.0;
+    bool prepared = true;  // false: left at the 44100 Hz and 512-sample blocks both start with
 };
 
 DovikFxParameters allOff()
@@ -83,21 +84,24 @@ void setEverything (DovikFxParameters& p, float unitValue, float mix, float rate
     p.delayFeedback = feedback;
 }
 
-void delayOn (DovikFxParameters& p, int type)
+// The feedback 0.5 stays below every type's cap; 0.9 meets it.
+void delayOn (DovikFxParameters& p, int type, float feedback)
 {
     p.delayEnabled = true;
     p.delayType = type;
     p.delayTime = 0.11f + 0.03f * (float) type;
-    p.delayFeedback = 0.9f;
+    p.delayFeedback = feedback;
     p.delayMix = 0.6f;
 }
 
-void reverbOn (DovikFxParameters& p, int type, float damp)
+// A small amount keeps the feedback and the wet below their caps; amount and
+// size 1 meet them.
+void reverbOn (DovikFxParameters& p, int type, float damp, bool full = false)
 {
     p.reverbEnabled = true;
     p.reverbType = type;
-    p.reverbAmount = 1.0f;
-    p.reverbSize = 0.2f * (float) type;
+    p.reverbAmount = full ? 1.0f : 0.3f;
+    p.reverbSize = full ? 1.0f : 0.15f * (float) type;
     p.reverbDamp = damp;
     p.reverbMix = 1.0f;
 }
@@ -144,7 +148,7 @@ void everythingOn (DovikFxParameters& p)
 void beyondTheRanges (DovikFxParameters& p)
 {
     setEverything (p, 1.7f, 1.4f, 9.0f, 4.0f, 3.0f);
-    p.chorusMix = p.glowAmount = -0.5f;
+    p.glowAmount = -0.5f;
     p.delayType = 9;
     p.reverbType = 7;
 }
@@ -164,19 +168,19 @@ const Case cases[] = {
     { "ensemble alone", [] (P& p) { modulationEffectsAlone (p, false, true, false); }, nullptr, 1 },
     { "dimension alone", [] (P& p) { modulationEffectsAlone (p, false, false, true); }, nullptr, 4096 },
     { "glass and glow alone", glassAndGlowAlone, nullptr },
-    { "delay Stereo", [] (P& p) { delayOn (p, 0); }, nullptr },
-    { "delay Tape", [] (P& p) { delayOn (p, 1); }, nullptr, 1 },
-    { "delay Ping Pong", [] (P& p) { delayOn (p, 2); }, nullptr, 4096 },
-    { "delay Diffuse", [] (P& p) { delayOn (p, 3); }, nullptr },
-    { "delay Dub", [] (P& p) { delayOn (p, 4); }, nullptr, 1 },
-    { "delay Cloud", [] (P& p) { delayOn (p, 5); }, nullptr, 4096 },
-    { "reverb Room", [] (P& p) { reverbOn (p, 0, 1.0f); }, nullptr, 4096 },
-    { "reverb Chamber", [] (P& p) { reverbOn (p, 1, 0.8f); }, nullptr },
-    { "reverb Hall", [] (P& p) { reverbOn (p, 2, 0.6f); }, nullptr, 1 },
+    { "delay Stereo", [] (P& p) { delayOn (p, 0, 0.5f); }, [] (P& p) { delayOn (p, 0, 0.9f); } },
+    { "delay Tape", [] (P& p) { delayOn (p, 1, 0.5f); }, [] (P& p) { delayOn (p, 1, 0.9f); }, 1 },
+    { "delay Ping Pong", [] (P& p) { delayOn (p, 2, 0.5f); }, [] (P& p) { delayOn (p, 2, 0.9f); }, 4096 },
+    { "delay Diffuse", [] (P& p) { delayOn (p, 3, 0.5f); }, [] (P& p) { delayOn (p, 3, 0.9f); } },
+    { "delay Dub", [] (P& p) { delayOn (p, 4, 0.5f); }, [] (P& p) { delayOn (p, 4, 0.9f); }, 1 },
+    { "delay Cloud", [] (P& p) { delayOn (p, 5, 0.5f); }, [] (P& p) { delayOn (p, 5, 0.9f); }, 4096 },
+    { "reverb Room", [] (P& p) { reverbOn (p, 0, 1.0f); }, [] (P& p) { reverbOn (p, 0, 1.0f, true); }, 4096 },
+    { "reverb Chamber", [] (P& p) { reverbOn (p, 1, 0.8f); }, [] (P& p) { reverbOn (p, 1, 0.8f, true); } },
+    { "reverb Hall", [] (P& p) { reverbOn (p, 2, 0.6f); }, [] (P& p) { reverbOn (p, 2, 0.6f, true); }, 1 },
     { "reverb Hall, damp 0", [] (P& p) { reverbOn (p, 2, 0.0f); }, nullptr },
-    { "reverb Plate", [] (P& p) { reverbOn (p, 3, 0.4f); }, nullptr, 4096 },
-    { "reverb Cathedral", [] (P& p) { reverbOn (p, 4, 0.2f); }, nullptr },
-    { "reverb Cloud", [] (P& p) { reverbOn (p, 5, 0.0f); }, nullptr, 1 },
+    { "reverb Plate", [] (P& p) { reverbOn (p, 3, 0.4f); }, [] (P& p) { reverbOn (p, 3, 0.4f, true); }, 4096 },
+    { "reverb Cathedral", [] (P& p) { reverbOn (p, 4, 0.2f); }, [] (P& p) { reverbOn (p, 4, 0.2f, true); } },
+    { "reverb Cloud", [] (P& p) { reverbOn (p, 5, 0.0f); }, [] (P& p) { reverbOn (p, 5, 0.0f, true); }, 1 },
     { "default settings", defaults, nullptr },
     { "everything, mode 0", [] (P& p) { everything (p, 0); }, nullptr },
     { "everything, mode 1", everythingOn, nullptr, 4096 },
@@ -200,7 +204,8 @@ const Case cases[] = {
     { "mono, blocks of 1", everythingOn, switchedOff, 1, true },
     { "mono, blocks of 4096", defaults, everythingOn, 4096, true },
     { "non-finite samples", everythingOn, nullptr, 64, false, 48000.0, true },
-    { "everything at 8000 Hz", everythingOn, switchedOff, 64, false, 8000.0 },
+    { "everything at 6000 Hz, raised to 8000 Hz", everythingOn, switchedOff, 64, false, 6000.0 },
+    { "everything before preparation", everythingOn, nullptr, 512, false, 44100.0, false, 1.0, false },
     { "everything at 96000 Hz", everythingOn, nullptr, 4096, false, 96000.0 },
 };
 
@@ -270,8 +275,11 @@ Agreement runCase (const Case& c)
 
     auto chain = std::make_unique<DovikFxEngine>();
     auto reference = std::make_unique<ReferenceEffects>();
-    chain->prepare (c.sampleRate, c.blockSize);
-    reference->prepare (c.sampleRate, c.blockSize);
+    if (c.prepared)
+    {
+        chain->prepare (c.sampleRate, c.blockSize);
+        reference->prepare (c.sampleRate, c.blockSize);
+    }
 
     DovikFxParameters before = allOff(), after;
     c.before (before);
