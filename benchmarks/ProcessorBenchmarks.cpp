@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -294,7 +295,100 @@ void BlockOf20000NoteOnsThroughTheProcessor (benchmark::State& state)
 }
 } // namespace
 
+//==============================================================================
+// Idle cost: a 0.5 s note, then its tail rendered until 40 s have passed
+// (untimed), then blocks of silence. Beside the one held note of the same
+// sound, the ratio says what a silent second costs.
+void playOneNoteAndItsTail (VorlaneMervaAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto blocksPerSecond = (int) (sampleRate / blockSize);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int block = 0; block < 40 * blocksPerSecond; ++block)
+    {
+        if (block == blocksPerSecond / 2)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+    }
+}
+
+void idleAfterOneNote (benchmark::State& state, const juce::String& preset)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    VorlaneMervaAudioProcessor processor;
+    if (! prepareWithPreset (state, processor, preset))
+        return;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    playOneNoteAndItsTail (processor, buffer, midi);
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    setRealTimeFactor (state);
+}
+
+void OneHeldNoteDefaultSound (benchmark::State& state)
+{
+    renderThroughTheProcessor (state, startSound, { 60 }, {});
+}
+
+void OneHeldNoteGrandMerva (benchmark::State& state)
+{
+    renderThroughTheProcessor (state, grandMerva, { 60 }, {});
+}
+
+void IdleAfterOneNoteDefaultSound (benchmark::State& state)
+{
+    idleAfterOneNote (state, startSound);
+}
+
+void IdleAfterOneNoteGrandMerva (benchmark::State& state)
+{
+    idleAfterOneNote (state, grandMerva);
+}
+
+// A session's silent instances: sixteen, each after one note and its tail,
+// every one of them asked for a block in turn. The real-time factor is per
+// block of all sixteen.
+void SixteenIdleInstances (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    std::vector<std::unique_ptr<VorlaneMervaAudioProcessor>> instances;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 16; ++i)
+    {
+        instances.push_back (std::make_unique<VorlaneMervaAudioProcessor>());
+        if (! prepareWithPreset (state, *instances.back(), i % 2 == 0 ? startSound : grandMerva))
+            return;
+        playOneNoteAndItsTail (*instances.back(), buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        for (auto& instance : instances)
+        {
+            midi.clear();
+            instance->processBlock (buffer, midi);
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    setRealTimeFactor (state);
+}
+
 BENCHMARK (DefaultSoundThroughTheProcessor)->Unit (benchmark::kMillisecond);
+BENCHMARK (OneHeldNoteDefaultSound)->Unit (benchmark::kMillisecond);
+BENCHMARK (OneHeldNoteGrandMerva)->Unit (benchmark::kMillisecond);
+BENCHMARK (IdleAfterOneNoteDefaultSound)->Unit (benchmark::kMicrosecond);
+BENCHMARK (IdleAfterOneNoteGrandMerva)->Unit (benchmark::kMicrosecond);
+BENCHMARK (SixteenIdleInstances)->Unit (benchmark::kMicrosecond);
 BENCHMARK (GrandMervaChordThroughTheProcessor)->Unit (benchmark::kMillisecond);
 BENCHMARK (GrandMervaChordWithAControllerStream)->Unit (benchmark::kMillisecond);
 BENCHMARK (BusyPassageDefaultSoundThroughTheProcessor)->Unit (benchmark::kMillisecond);

@@ -60,6 +60,23 @@ const FxTail& DovikFxEngine::tailOf (Effect effect) const noexcept
     return reverbStage.tail();
 }
 
+bool DovikFxEngine::isAsleep (Effect effect) const noexcept
+{
+    switch (effect)
+    {
+        case chorus: return chorusStage.isAsleep();
+        case ensemble: return ensembleStage.isAsleep();
+        case dimension: return dimensionStage.isAsleep();
+        case glass:
+        case glow: return glassGlowStage.isAsleep();
+        case delay: return delayStage.isAsleep();
+        case reverb:
+        case numEffects: break;
+    }
+
+    return reverbStage.isAsleep();
+}
+
 float DovikFxEngine::getSmoothedWet (Effect effect) const noexcept
 {
     switch (effect)

@@ -52,6 +52,8 @@ public:
     };
 
     float getTail (Effect effect) const noexcept { return tailOf (effect).level; }
+    // Whether the effect (glass and glow: their shared stage) sleeps.
+    bool isAsleep (Effect effect) const noexcept;
     float getWetTarget (Effect effect) const noexcept { return tailOf (effect).wetTarget; }
     float getSmoothedWet (Effect effect) const noexcept;
 
