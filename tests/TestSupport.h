@@ -6,9 +6,9 @@
 
 namespace testing_support
 {
-// Checks that sweep every factory preset take every n-th one under the
-// sanitizers, which look for memory faults, not for a preset's sound, and
-// run ten times slower.
+// Checks that sweep every factory preset (or a table of long renders) take
+// every n-th one under the sanitizers, which look for memory faults, not for
+// a sound, and run ten times slower.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t presetSweepStride = 4;
 #else

@@ -1,6 +1,8 @@
 // Effects that fall asleep in silence and wake on sound: against the same
 // chain kept running, nothing audible may change, and a wake may not click.
 
+#include "TestSupport.h"
+
 #include <effects/DovikFxEngine.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -93,8 +96,9 @@ TEST (EffectSleep, SleepingAndWakingChangeNothingAudibleAtAnyBlockSize)
     const Case cases[] = { { 1, 0, 0, 0.1f, 30.0f }, { 64, 4, 2, 0.3f, 45.0f }, { 4096, 1, 4, 0.3f, 90.0f },
                            { 512, 5, 6, 1.2f, 150.0f }, { 512, 4, 5, 1.2f, 150.0f } };
 
-    for (const auto& c : cases)
+    for (size_t k = 0; k < std::size (cases); k += testing_support::presetSweepStride)
     {
+        const auto& c = cases[k];
         const auto p = everyEffectAtItsLongest (c.delayType, c.reverbType, c.delayTime);
         const auto silence = (int) (rate * c.silenceSeconds);
         auto input = burstAt (silence + (int) rate, 0, 2400, 7);
