@@ -64,7 +64,7 @@ Stereo Chorus::processSample (Stereo feed) noexcept
     lineLeft.write (0.055f * feedback.right + (feeding ? feed.left : 0.0f));
     lineRight.write (0.055f * feedback.left + (feeding ? feed.right : 0.0f));
 
-    phase = advanceCycle (phase, settings[rate] / sampleRate);
+    advancePhases (1.0);
     tails[0].notePeak (out);
     return out;
 }

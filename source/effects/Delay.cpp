@@ -122,7 +122,7 @@ Stereo Delay::processSample (Stereo y) noexcept
     const auto side = row[10] * (tap1 - tap2) * 0.5f;
     const Stereo out { row[11] * (mid + side), row[11] * (mid - side) };
 
-    phase = advanceCycle (phase, row[9] / sampleRate);
+    advancePhases (1.0);
     tails[0].notePeak (out);
     return out;
 }

@@ -84,9 +84,7 @@ Stereo Dimension::processSample (Stereo feed) noexcept
     leftFed.write (feeding ? feed.left : 0.0f);
     rightFed.write (feeding ? feed.right : 0.0f);
 
-    const auto increment = settings[rate] / sampleRate;
-    phaseA = advanceCycle (phaseA, increment);
-    phaseB = advanceCycle (phaseB, 0.617f * increment);
+    advancePhases (1.0);
     tails[0].notePeak (out);
     return out;
 }

@@ -18,8 +18,8 @@ public:
     // Empties the lines and filter states (asleep, they hold nothing).
     void clearSignal() noexcept;
 
-    // What `samples` running samples of silence would have moved: the LFO
-    // phases at the settled rate.
+    // Moves the LFO phases on by `samples` samples at the current rates: one
+    // per running sample, or a whole silent stretch at once while asleep.
     void advancePhases (double samples) noexcept;
 
     // Per block: the targets from the parameters, and whether the dimension is fed.

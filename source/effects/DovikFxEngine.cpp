@@ -152,71 +152,48 @@ void DovikFxEngine::process (float* left, float* right, int numSamples, const Do
     if (quiet)
         return;
 
-    // A stage hears silence when the chain does and every stage before it
-    // passes that silence on untouched (asleep, or not running at all). An
-    // asleep stage that hears silence skips the block; any other wakes, its
-    // lines empty, so that it starts as from silence.
-    struct StageBlock
+    // Silence passes down the chain through stages that sleep or do not run;
+    // a sleeping stage that hears it skips the block.
+    auto silentOut = inputSilent;
+    forEachStage ([&silentOut] (auto& stage) { silentOut = stage.passesSilenceOn (silentOut); });
+    forEachStage ([numSamples] (auto& stage)
     {
-        bool hearsSilence = false, sleeps = false, runs = false;
-    };
-    std::array<StageBlock, numStages> stageBlocks;
-    auto silentSoFar = inputSilent;
-    auto everyStageIdle = true;
-    auto stageIndex = 0;
-    forEachStage ([&] (auto& stage)
-    {
-        auto& b = stageBlocks[(size_t) stageIndex++];
-        b.hearsSilence = silentSoFar;
-        b.runs = ! stage.isQuiet();
-        if (stage.isAsleep() && ! silentSoFar)
-            stage.wake();
-        b.sleeps = stage.isAsleep();
-        silentSoFar = silentSoFar && (b.sleeps || ! b.runs);
-        everyStageIdle = everyStageIdle && (b.sleeps || ! b.runs);
-    });
-
-    stageIndex = 0;
-    forEachStage ([&] (auto& stage)
-    {
-        if (stageBlocks[(size_t) stageIndex++].sleeps)
+        if (stage.isAsleep())
             stage.skipSilence (numSamples, [&stage] (double samples) { stage.advancePhases (samples); });
     });
 
-    if (everyStageIdle)
+    if (silentOut)
     {
         // Nothing runs: the output is the silent input. The feed's filters
         // have long settled to nothing; they start again from rest.
         inputFeed.reset();
-        forEachStage ([] (auto& stage) { stage.endBlock (0.0f); });
-        return;
     }
-
-    forEachStage ([] (auto& stage) { stage.beginBlock(); });
-
-    // The feed scratch holds maxBlockSize samples; a longer stereo block runs
-    // in chunks, which changes nothing since every effect works sample by sample.
-    for (int start = 0; start < numSamples; start += maxBlockSize)
+    else
     {
-        const auto length = std::min (maxBlockSize, numSamples - start);
-        const FxBlock block { left + start, right + start, feedLeft.data(), feedRight.data(), length };
-        inputFeed.process (block.left, block.right, feedLeft.data(), feedRight.data(), length);
-        stageIndex = 0;
-        forEachStage ([&] (auto& stage)
+        forEachStage ([] (auto& stage) { stage.beginBlock(); });
+
+        // The feed scratch holds maxBlockSize samples; a longer stereo block runs
+        // in chunks, which changes nothing since every effect works sample by sample.
+        for (int start = 0; start < numSamples; start += maxBlockSize)
         {
-            if (! stageBlocks[(size_t) stageIndex++].sleeps)
-                stage.process (block);
-        });
-        OutputLimiter::process (block.left, block.right, length);
-    }
+            const auto length = std::min (maxBlockSize, numSamples - start);
+            const FxBlock block { left + start, right + start, feedLeft.data(), feedRight.data(), length };
+            inputFeed.process (block.left, block.right, feedLeft.data(), feedRight.data(), length);
+            forEachStage ([&block] (auto& stage)
+            {
+                if (! stage.isAsleep())
+                    stage.process (block);
+            });
+            OutputLimiter::process (block.left, block.right, length);
+        }
 
-    stageIndex = 0;
-    forEachStage ([&] (auto& stage)
-    {
-        const auto& b = stageBlocks[(size_t) stageIndex++];
-        if (sleepsWhenSilent && b.runs && ! b.sleeps && stage.fallsAsleepAfter (numSamples, b.hearsSilence, stage.tailSamples()))
-            stage.clearSignal();
-    });
+        if (sleepsWhenSilent)
+            forEachStage ([numSamples] (auto& stage)
+            {
+                if (stage.fallsAsleepAfter (numSamples, stage.tailSamples()))
+                    stage.clearSignal();
+            });
+    }
 
     forEachStage ([inputPeak] (auto& stage) { stage.endBlock (inputPeak); });
 

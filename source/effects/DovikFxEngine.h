@@ -76,7 +76,6 @@ public:
 
 private:
     bool sleepsWhenSilent = true;
-    static constexpr int numStages = 6;  // glass and glow share one
     const dovik::FxTail& tailOf (Effect effect) const noexcept;
 
     template <typename Visit>

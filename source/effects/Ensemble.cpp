@@ -79,9 +79,7 @@ Stereo Ensemble::processSample (Stereo feed) noexcept
     lineLeft.write (feeding ? (1.0f - c) * feed.left + c * feed.right : 0.0f);
     lineRight.write (feeding ? (1.0f - c) * feed.right + c * feed.left : 0.0f);
 
-    const auto increment = settings[rate] / sampleRate;
-    phaseA = advanceCycle (phaseA, increment);
-    phaseB = advanceCycle (phaseB, (0.61f + 0.22f * s) * increment);
+    advancePhases (1.0);
     tails[0].notePeak (out);
     return out;
 }

@@ -41,18 +41,34 @@ public:
     static constexpr float sleepLevel = 1.0e-6f;  // -120 dB of full scale
 
     bool isAsleep() const noexcept { return asleep; }
-    void wake() noexcept { asleep = false; }
 
-    // At the end of a block the effect ran: whether its input was silent and
-    // its output quiet for long enough, at most `tailSamples` of the current
-    // settings, to fall asleep. The owner then clears the effect's signal.
-    bool fallsAsleepAfter (int numSamples, bool inputSilent, double tailSamples) noexcept
+    // Per block, in the chain's order: whether the stage hears silence (the
+    // chain's input is silent and every stage before passed it on). A
+    // sleeping stage that hears sound wakes, its lines empty, as from
+    // silence. Returns whether it passes silence on: it sleeps, or does not
+    // run at all.
+    bool passesSilenceOn (bool hearsSilence) noexcept
     {
+        blockHearsSilence = hearsSilence;
+        blockRuns = runs();
+        asleep = asleep && hearsSilence;
+        return hearsSilence && (asleep || ! blockRuns);
+    }
+
+    // At the end of a block the stage ran through: whether its input was
+    // silent and its output quiet for long enough, at most `tailSamples` of
+    // the current settings, to fall asleep. The owner then clears the
+    // stage's signal.
+    bool fallsAsleepAfter (int numSamples, double tailSamples) noexcept
+    {
+        if (asleep || ! blockRuns)
+            return false;
+
         auto outputPeak = 0.0f;
         for (const auto& tail : tails)
             outputPeak = std::max (outputPeak, tail.outputPeak);
 
-        if (! inputSilent || ! (outputPeak < sleepLevel))
+        if (! blockHearsSilence || ! (outputPeak < sleepLevel))
         {
             quietSamples = 0.0;
             return false;
@@ -69,7 +85,7 @@ public:
     void skipSilence (int numSamples, AdvancePhases&& advancePhases) noexcept
     {
         auto i = 0;
-        for (; i < numSamples && ! settledForGood(); ++i)
+        for (; i < numSamples && ! (settings.settled() && coefficients.settled()); ++i)
         {
             settings.step (smoothing);
             coefficients.step();
@@ -114,21 +130,6 @@ protected:
     }
 
     bool isFed() const noexcept { return tails[0].fed; }
-
-    // No setting or coefficient moves on the next step, nor on any after it
-    // while their targets hold.
-    bool settledForGood() const noexcept
-    {
-        for (std::size_t v = 0; v < settings.value.size(); ++v)
-            if (settings.value[v] != settings.target[v])
-                return false;
-
-        for (std::size_t c = 0; c < numCoefficients; ++c)
-            if (coefficients.value[c] + (coefficients.target[c] - coefficients.value[c]) * 0.0025f != coefficients.value[c])
-                return false;
-
-        return true;
-    }
 
     bool runs() const noexcept
     {
@@ -177,5 +178,6 @@ protected:
     std::array<FxTail, numWets> tails;
     bool asleep = false;
     double quietSamples = 0.0;  // silent in and quiet out, so far
+    bool blockHearsSilence = false, blockRuns = false;
 };
 } // namespace dovik

@@ -176,6 +176,9 @@ struct SmoothedSettings
         }
     }
 
+    // Every value on its target: no step moves it while the targets hold.
+    bool settled() const noexcept { return value == target; }
+
     float operator[] (std::size_t index) const noexcept { return value[index]; }
 };
 
@@ -203,10 +206,23 @@ struct GlidingCoefficients
         }
     }
 
+    static constexpr float glide = 0.0025f;
+
     void step() noexcept
     {
         for (std::size_t c = 0; c < size; ++c)
-            value[c] += (target[c] - value[c]) * 0.0025f;
+            value[c] += (target[c] - value[c]) * glide;
+    }
+
+    // The glide has come to rest: one more step would leave every value
+    // where it is (in float it stops short of the target, then stays).
+    bool settled() const noexcept
+    {
+        for (std::size_t c = 0; c < size; ++c)
+            if (value[c] + (target[c] - value[c]) * glide != value[c])
+                return false;
+
+        return true;
     }
 
     float operator[] (std::size_t index) const noexcept { return value[index]; }

@@ -105,7 +105,7 @@ void GlassGlow::processSample (Stereo feed, float& left, float& right) noexcept
     left = (left + wg * glassOut.left + wo * glowOut.left) / divisor;
     right = (right + wg * glassOut.right + wo * glowOut.right) / divisor;
 
-    glassPhase = advanceCycle (glassPhase, (0.025f + 0.24f * motion) / sampleRate);
+    advancePhases (1.0);
     tails[glass].notePeak (glassOut);
     tails[glow].notePeak (glowOut);
 }

@@ -181,7 +181,7 @@ Stereo Reverb::processSample (Stereo y) noexcept
         out = { outMid + outSide, outMid - outSide };
     }
 
-    phase = advanceCycle (phase, row[10] / sampleRate);
+    advancePhases (1.0);
     tails[0].notePeak (out);
     return out;
 }

@@ -272,6 +272,12 @@ bool VorlaneEngine::restsInSilence() const noexcept
     return saturator.isAtRest();
 }
 
+float VorlaneEngine::nextLevelNormaliser (float target) const noexcept
+{
+    const auto coefficient = target < levelNormaliser ? normaliserFalling : normaliserRising;
+    return levelNormaliser + (target - levelNormaliser) * coefficient;
+}
+
 void VorlaneEngine::skipSilence (int numSamples) noexcept
 {
     // What the master stage would have done with silence: its ramps move on,
@@ -281,7 +287,7 @@ void VorlaneEngine::skipSilence (int numSamples) noexcept
 
     for (int s = 0; s < numSamples; ++s)
     {
-        const auto next = levelNormaliser + (1.0f - levelNormaliser) * normaliserRising;
+        const auto next = nextLevelNormaliser (1.0f);
         if (next == levelNormaliser)
             break;
         levelNormaliser = next;
@@ -455,8 +461,7 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             }
 
             const auto normaliserTarget = power > 1.0f ? 1.0f / std::sqrt (1.0f + 0.7f * (power - 1.0f)) : 1.0f;
-            const auto coefficient = normaliserTarget < levelNormaliser ? normaliserFalling : normaliserRising;
-            levelNormaliser += (normaliserTarget - levelNormaliser) * coefficient;
+            levelNormaliser = nextLevelNormaliser (normaliserTarget);
 
             const auto gain = outputGain.advance();
             const auto brightnessNow = brightness.advance();

@@ -74,6 +74,8 @@ private:
     // No voice sounds and the master stage holds nothing: a range renders
     // exact silence, so it is skipped.
     bool restsInSilence() const noexcept;
+    // One step of the level normaliser toward `target`: down fast, up slowly.
+    float nextLevelNormaliser (float target) const noexcept;
     void skipSilence (int numSamples) noexcept;
 
     std::array<Voice, numVoices> voices;
