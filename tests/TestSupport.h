@@ -10,9 +10,9 @@ namespace testing_support
 // every n-th one under the sanitizers, which look for memory faults, not for
 // a sound, and run ten times slower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr size_t presetSweepStride = 4;
+constexpr size_t sanitizerSweepStride = 4;
 #else
-constexpr size_t presetSweepStride = 1;
+constexpr size_t sanitizerSweepStride = 1;
 #endif
 
 // Sets a parameter by plain value, as a host or the editor would.

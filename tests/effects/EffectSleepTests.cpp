@@ -96,7 +96,7 @@ TEST (EffectSleep, SleepingAndWakingChangeNothingAudibleAtAnyBlockSize)
     const Case cases[] = { { 1, 0, 0, 0.1f, 30.0f }, { 64, 4, 2, 0.3f, 45.0f }, { 4096, 1, 4, 0.3f, 90.0f },
                            { 512, 5, 6, 1.2f, 150.0f }, { 512, 4, 5, 1.2f, 150.0f } };
 
-    for (size_t k = 0; k < std::size (cases); k += testing_support::presetSweepStride)
+    for (size_t k = 0; k < std::size (cases); k += testing_support::sanitizerSweepStride)
     {
         const auto& c = cases[k];
         const auto p = everyEffectAtItsLongest (c.delayType, c.reverbType, c.delayTime);

@@ -81,7 +81,7 @@ TEST (VoiceCleanliness, NoFactoryPresetCarriesDcInAChord)
     const VorlaneMervaAudioProcessor source;
     const auto& bank = source.getFactoryPresets();
 
-    for (size_t entry = 0; entry < bank.size(); entry += testing_support::presetSweepStride)
+    for (size_t entry = 0; entry < bank.size(); entry += testing_support::sanitizerSweepStride)
     {
         PreparedProcessor host (48000.0, 512);
         host.processor.applyPresetData (bank[entry]);

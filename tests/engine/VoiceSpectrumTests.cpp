@@ -180,7 +180,7 @@ TEST (VoiceSpectrum, NoFactoryPresetCarriesDcInABusyPhrase)
     const VorlaneMervaAudioProcessor source;
     const auto& bank = source.getFactoryPresets();
 
-    for (size_t entry = 0; entry < bank.size(); entry += testing_support::presetSweepStride)
+    for (size_t entry = 0; entry < bank.size(); entry += testing_support::sanitizerSweepStride)
     {
         const auto& preset = bank[entry];
         PreparedProcessor host (48000.0, 512);

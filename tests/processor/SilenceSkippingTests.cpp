@@ -50,7 +50,7 @@ TEST (SilenceSkipping, ChangesNothingAudibleInAnyFactoryPreset)
     const VorlaneMervaAudioProcessor source;
     const auto& bank = source.getFactoryPresets();
 
-    for (size_t entry = 0; entry < bank.size(); entry += presetSweepStride)
+    for (size_t entry = 0; entry < bank.size(); entry += sanitizerSweepStride)
     {
         PreparedProcessor skipping, running;
         running.processor.setSkipsSilence (false);
