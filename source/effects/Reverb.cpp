@@ -22,10 +22,13 @@ constexpr float reverbTable[12][6] = {
     { 0.7f, 0.75f, 0.82f, 0.79f, 0.88f, 0.9f },                // 11 feedback base
 };
 
-constexpr float baseSeconds[Reverb::maxLines] = { 0.0297f, 0.0371f, 0.0411f, 0.0531f,
-                                                  0.0617f, 0.0713f, 0.0797f, 0.0893f };
-constexpr float leftSigns[Reverb::maxLines] = { 1.0f, 0.7f, -0.8f, 0.55f, -0.65f, 0.9f, 0.5f, -0.75f };
-constexpr float rightSigns[Reverb::maxLines] = { -0.65f, 0.9f, 0.55f, -0.8f, 1.0f, 0.7f, -0.75f, 0.5f };
+
+// The time scale of a type's lines at a size: line seconds = base × this.
+float lengthScale (int column, float sizeValue) noexcept
+{
+    const auto scale = reverbTable[0][column] + sizeValue * (reverbTable[1][column] - reverbTable[0][column]);
+    return scale * 1.18f + 0.62f;
+}
 } // namespace
 
 float Reverb::feedbackGain (int reverbType, float amountValue, float sizeValue) noexcept
@@ -36,9 +39,7 @@ float Reverb::feedbackGain (int reverbType, float amountValue, float sizeValue) 
 
 float Reverb::lineSeconds (int reverbType, float sizeValue, int line) noexcept
 {
-    const auto column = std::clamp (reverbType, 0, 5);
-    const auto scale = reverbTable[0][column] + sizeValue * (reverbTable[1][column] - reverbTable[0][column]);
-    return baseSeconds[line] * (scale * 1.18f + 0.62f);
+    return ReverbNetwork::baseSeconds[(size_t) line] * lengthScale (std::clamp (reverbType, 0, 5), sizeValue);
 }
 
 void Reverb::prepare (double newSampleRate)
@@ -46,8 +47,7 @@ void Reverb::prepare (double newSampleRate)
     setRate (newSampleRate);
     preDelayLeft.setSize (lineSamples (sampleRate, 0.1));
     preDelayRight.setSize (lineSamples (sampleRate, 0.1));
-    for (auto& line : network)
-        line.setSize (lineSamples (sampleRate, 0.52));
+    network.prepare (sampleRate, 0.52);
     reset();
 }
 
@@ -62,11 +62,8 @@ void Reverb::clearSignal() noexcept
 {
     preDelayLeft.clear();
     preDelayRight.clear();
-    for (auto& line : network)
-        line.clear();
-
+    network.clear();
     highPassState = lowPassState = {};
-    dampingState.fill (0.0f);
 }
 
 void Reverb::advancePhases (double samples) noexcept
@@ -126,43 +123,17 @@ Stereo Reverb::processSample (Stereo y) noexcept
     const auto mid = (lowPassState.left + lowPassState.right) * 0.5f;
     const auto side = (lowPassState.left - lowPassState.right) * 0.5f;
 
-    const auto n = lines;
-    const auto dampCoefficient = coefficients[damping];
-    const auto modulationDepth = 7.0f * a + 2.0f;
-
-    float v[maxLines] {};
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto netMod = networkModulated ? fastSine (0.117f * (float) i + (float) phase) * modulationDepth : 0.0f;
-        const auto length = lineSeconds (type, z, i) * sampleRate + netMod;
-        const auto tap = network[(size_t) i].read (length);
-        dampingState[(size_t) i] += dampCoefficient * (tap - dampingState[(size_t) i]);
-        v[i] = dampingState[(size_t) i];
-        sum += v[i];
-    }
-
-    // A Householder-style mix: each line feeds back its own damped output
-    // minus twice the mean of all active lines, through the saturator.
-    const auto fbGain = feedbackGain (type, a, z);
-    const auto inGain = switchedOn ? 0.18f * a + 0.13f : 0.0f;
-    const auto meanTwice = 2.0f * sum / (float) n;
-
-    for (int i = 0; i < maxLines; ++i)
-    {
-        auto& line = network[(size_t) i];
-        if (i < n)
-            line.write (saturate ((v[i] - meanTwice) * fbGain + mid * inGain + (i % 2 == 0 ? 0.08f : -0.08f) * side));
-        else
-            line.write (0.0f);  // lines outside the active set are flushed
-    }
-
-    float outLeft = 0.0f, outRight = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        outLeft += leftSigns[i] * v[i];
-        outRight += rightSigns[i] * v[i];
-    }
+    ReverbNetwork::Step step;
+    step.lengthScale = lengthScale (type, z);
+    step.phase = (float) phase;
+    step.modulationDepth = 7.0f * a + 2.0f;
+    step.modulated = networkModulated;
+    step.damping = coefficients[damping];
+    step.feedbackGain = feedbackGain (type, a, z);
+    step.midFeed = mid * (switchedOn ? 0.18f * a + 0.13f : 0.0f);
+    step.side = side;
+    step.lines = lines;
+    auto [outLeft, outRight] = network.step (step);
 
     outLeft *= outputGain;
     outRight *= outputGain;

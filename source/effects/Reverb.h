@@ -3,6 +3,7 @@
 #include "DovikFxParameters.h"
 #include "FractionalDelayLine.h"
 #include "FxEffect.h"
+#include "ReverbNetwork.h"
 
 #include <array>
 
@@ -16,7 +17,7 @@ namespace dovik
 class Reverb : public FxEffect<4, 3>
 {
 public:
-    static constexpr int maxLines = 8;
+    static constexpr int maxLines = ReverbNetwork::maxLines;
 
     void prepare (double sampleRate);
     void reset() noexcept;
@@ -56,9 +57,8 @@ private:
     Stereo processSample (Stereo y) noexcept;
 
     FractionalDelayLine preDelayLeft, preDelayRight;
-    std::array<FractionalDelayLine, maxLines> network;
+    ReverbNetwork network;
     Stereo highPassState, lowPassState;
-    std::array<float, maxLines> dampingState {};
     double phase = 0.0;
 
     // Block values of the type and performance mode.

@@ -3,11 +3,13 @@
 // -110 dB of the output's peak at every sample.
 
 #include <effects/DovikFxEngine.h>
+#include <engine/KernelBuild.h>
 #include <reference/ReferenceEffects.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -262,24 +264,19 @@ struct Agreement
     }
 };
 
-// Runs a case through the chain and the reference and measures how far apart they are.
-Agreement runCase (const Case& c)
+// Runs a case's signal through a fresh chain or reference, block by block.
+template <typename Effects>
+void render (const Case& c, std::vector<float> (&out)[2])
 {
     const auto length = (int) (c.seconds * c.sampleRate);
     const auto switchSample = (int) (switchAt * c.sampleRate);
     const auto channels = c.mono ? 1 : 2;
-
-    std::vector<float> chainOut[2], referenceOut[2];
     for (int ch = 0; ch < channels; ++ch)
-        chainOut[ch] = referenceOut[ch] = testSignal (length, c.sampleRate, ch, c.hostileSamples);
+        out[ch] = testSignal (length, c.sampleRate, ch, c.hostileSamples);
 
-    auto chain = std::make_unique<DovikFxEngine>();
-    auto reference = std::make_unique<ReferenceEffects>();
+    auto effects = std::make_unique<Effects>();
     if (c.prepared)
-    {
-        chain->prepare (c.sampleRate, c.blockSize);
-        reference->prepare (c.sampleRate, c.blockSize);
-    }
+        effects->prepare (c.sampleRate, c.blockSize);
 
     DovikFxParameters before = allOff(), after;
     c.before (before);
@@ -291,38 +288,88 @@ Agreement runCase (const Case& c)
     for (int start = 0; start < length; start += c.blockSize)
     {
         const auto n = std::min (c.blockSize, length - start);
-        const auto& settings = start < switchSample ? before : after;
-        chain->process (chainOut[0].data() + start, c.mono ? nullptr : chainOut[1].data() + start, n, settings);
-        reference->process (referenceOut[0].data() + start, c.mono ? nullptr : referenceOut[1].data() + start, n,
-                            settings);
+        effects->process (out[0].data() + start, c.mono ? nullptr : out[1].data() + start, n,
+                          start < switchSample ? before : after);
     }
+}
+
+// Runs a case through the chain and the reference and measures how far apart they are.
+Agreement runCase (const Case& c)
+{
+    std::vector<float> chainOut[2], referenceOut[2];
+    render<DovikFxEngine> (c, chainOut);
+    render<ReferenceEffects> (c, referenceOut);
 
     Agreement result;
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
+    for (int ch = 0; ch < (c.mono ? 1 : 2); ++ch)
+        for (size_t i = 0; i < chainOut[ch].size(); ++i)
         {
-            const auto e = chainOut[ch][(size_t) i];
-            const auto r = referenceOut[ch][(size_t) i];
+            const auto e = chainOut[ch][i];
+            const auto r = referenceOut[ch][i];
             result.peak = std::max (result.peak, std::abs (e));
             const auto difference = std::isnan (e - r) ? std::numeric_limits<float>::infinity() : std::abs (e - r);
             if (difference > result.worstDifference)
-                result = { result.peak, difference, ch, i };
+                result = { result.peak, difference, ch, (int) i };
         }
     return result;
 }
+
+struct RestoreKernelBuild
+{
+    const bool avx2 = KernelBuild::avx2InUse();
+    ~RestoreKernelBuild() { KernelBuild::useAvx2 (avx2); }
+};
 }  // namespace
 
+// Both builds of the lane kernels (portable, and AVX2 where the CPU has it)
+// hold to the reference.
 TEST (EffectsReference, ChainAgreesWithThePlainReference)
 {
+    const RestoreKernelBuild restore;
+    for (const auto avx2 : { false, true })
+    {
+        if (avx2 && ! KernelBuild::avx2Available())
+            continue;
+
+        KernelBuild::useAvx2 (avx2);
+        for (const auto& c : cases)
+        {
+            const auto result = runCase (c);
+            std::printf ("[ effects reference, %-8s: %-40s ] peak %.4f, worst difference %6.1f dB of peak (channel %d, "
+                         "sample %d)\n",
+                         avx2 ? "AVX2" : "portable", c.name, (double) result.peak, result.decibelsOfPeak(),
+                         result.worstChannel, result.worstSample);
+
+            EXPECT_GT (result.peak, 0.0f) << c.name;
+            EXPECT_LE (result.decibelsOfPeak(), agreementDecibels)
+                << c.name << ": worst at channel " << result.worstChannel << ", sample " << result.worstSample;
+        }
+    }
+}
+
+// The portable and AVX2 builds compute the same numbers, sample for sample.
+TEST (EffectsReference, LaneBuildsRenderTheSameSamples)
+{
+    if (! KernelBuild::avx2Available())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    const RestoreKernelBuild restore;
     for (const auto& c : cases)
     {
-        const auto result = runCase (c);
-        std::printf (
-            "[ effects reference: %-40s ] peak %.4f, worst difference %6.1f dB of peak (channel %d, sample %d)\n",
-            c.name, (double) result.peak, result.decibelsOfPeak(), result.worstChannel, result.worstSample);
+        std::vector<float> avx2Out[2], portableOut[2];
+        KernelBuild::useAvx2 (true);
+        render<DovikFxEngine> (c, avx2Out);
+        KernelBuild::useAvx2 (false);
+        render<DovikFxEngine> (c, portableOut);
 
-        EXPECT_GT (result.peak, 0.0f) << c.name;
-        EXPECT_LE (result.decibelsOfPeak(), agreementDecibels)
-            << c.name << ": worst at channel " << result.worstChannel << ", sample " << result.worstSample;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& a = avx2Out[ch];
+            const auto& p = portableOut[ch];
+            const auto parting = std::mismatch (a.begin(), a.end(), p.begin(), [] (float x, float y)
+                                                { return x == y || (std::isnan (x) && std::isnan (y)); });
+            EXPECT_TRUE (parting.first == a.end()) << c.name << ": the builds part at channel " << ch << ", sample "
+                                                   << (parting.first - a.begin());
+        }
     }
 }
