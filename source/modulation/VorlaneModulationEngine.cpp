@@ -2,6 +2,8 @@
 
 #include "../engine/VorlaneDspMath.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -19,14 +21,50 @@ float smoothingFor (double sampleRate, float seconds) noexcept
     return seconds > 0.000001f ? (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds))) : 1.0f;
 }
 
+// sin(2π·x) for x in 0..1 in double, rounded to float. The half turn folds
+// x to t within a quarter turn of 0, exactly (x has 24 bits), where the
+// series to r^23 is within 1e-17. Branch-free, so that a loop of it pipelines.
+[[gnu::always_inline]] inline float sineOfCyclesScalar (float x) noexcept
+{
+    const auto cycles = (double) x;
+    auto t = cycles - (double) (int) (cycles + 0.5);   // −0.5..0.5
+    t = t > 0.25 ? 0.5 - t : t;
+    t = t < -0.25 ? -0.5 - t : t;
+    const auto r = t * twoPi;
+    const auto r2 = r * r;
+
+    auto p = r2 * 3.8681701706306840377e-23;           // 1/23!
+    p = (p - 1.9572941063391261231e-20) * r2;          // −1/21!
+    p = (p + 8.2206352466243297170e-18) * r2;          // 1/19!
+    p = (p - 2.8114572543455207632e-15) * r2;          // −1/17!
+    p = (p + 7.6471637318198164759e-13) * r2;          // 1/15!
+    p = (p - 1.6059043836821614599e-10) * r2;          // −1/13!
+    p = (p + 2.5052108385441718775e-8) * r2;           // 1/11!
+    p = (p - 2.7557319223985890653e-6) * r2;           // −1/9!
+    p = (p + 1.9841269841269841270e-4) * r2;           // 1/7!
+    p = (p - 8.3333333333333333333e-3) * r2;           // −1/5!
+    p = (p + 1.6666666666666666667e-1) * r2;           // 1/3!
+    return (float) (r - r * p);
+}
+
+// The stepped sine's sixteen levels.
+const std::array<float, 16> steppedSine = []
+{
+    std::array<float, 16> levels {};
+    for (size_t step = 0; step < levels.size(); ++step)
+        levels[step] = (float) std::sin (twoPi * (double) step / 16.0);
+    return levels;
+}();
+
+// A wave at x in 0..1: sine, triangle, saw, stepped sine.
 float lfoWave (int shape, float x) noexcept
 {
     switch (shape)
     {
         case 1: return 1.0f - 4.0f * std::abs (x - 0.5f);
         case 2: return 2.0f * x - 1.0f;
-        case 3: return (float) std::sin (twoPi * std::floor (16.0f * x) / 16.0);
-        default: return (float) std::sin (twoPi * x);
+        case 3: return steppedSine[(size_t) std::clamp ((int) (16.0f * x), 0, 15)];
+        default: return sineOfCyclesScalar (x);
     }
 }
 } // namespace
@@ -47,6 +85,11 @@ uint32_t VorlaneModulationEngine::nextRandomState (uint32_t x) noexcept
 float VorlaneModulationEngine::randomTarget (uint32_t state) noexcept
 {
     return (float) (state & 0xffffffu) / 16777215.0f * 2.0f - 1.0f;
+}
+
+float VorlaneModulationEngine::sineOfCycles (float x) noexcept
+{
+    return sineOfCyclesScalar (x);
 }
 
 void VorlaneModulationEngine::prepare (double newSampleRate) noexcept
@@ -278,109 +321,136 @@ void VorlaneModulationEngine::runSamples (int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    bool anythingRuns = false;
-    for (const auto& b : lfoBlock)
-        anythingRuns = anythingRuns || b.active;
-    for (const auto& b : randomBlock)
-        anythingRuns = anythingRuns || b.active;
+    // The sources never read each other, so each runs through the stretch on
+    // its own: a tight loop per source, and only its last values published.
+    for (size_t i = 0; i < (size_t) numLfos; ++i)
+        if (lfoBlock[i].active)
+            runLfo (i, numSamples);
+
+    for (size_t i = 0; i < (size_t) numRandoms; ++i)
+        if (randomBlock[i].active)
+            runRandom (i, numSamples);
+
     for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
-        anythingRuns = anythingRuns || (envelopeBlock[i].active && envelopes[i].stage != idle);
+        if (envelopeBlock[i].active && envelopes[i].stage != idle)
+            runEnvelope (i, numSamples);
+}
 
-    if (! anythingRuns)
-        return;
+void VorlaneModulationEngine::runLfo (size_t index, int numSamples) noexcept
+{
+    const auto& b = lfoBlock[index];
+    auto& lfo = lfos[index];
+    const auto bend = (b.bend - 0.5f) * 2.0f;
+    const auto biasOffset = (b.bias - 0.5f) * 1.2f;
 
-    for (int sample = 0; sample < numSamples; ++sample)
+    // In chunks: the phases (one short chain), the waves (independent, so
+    // they pipeline or vectorise), then the smoothing (the other chain).
+    constexpr int chunk = 64;
+    float waves[chunk];
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        for (size_t i = 0; i < (size_t) numLfos; ++i)
+        const auto n = std::min (chunk, numSamples - start);
+        for (int k = 0; k < n; ++k)
         {
-            const auto& b = lfoBlock[i];
-            if (! b.active)
-                continue;
-
-            auto& lfo = lfos[i];
             lfo.phase += b.increment;
-            lfo.phase -= std::floor (lfo.phase);
+            if (lfo.phase >= 1.0)
+                lfo.phase -= std::floor (lfo.phase);
+            waves[k] = (float) (b.phaseOffset + lfo.phase);
+        }
 
-            const auto x = (float) (b.phaseOffset + lfo.phase);
-            const auto wrapped = x - std::floor (x);
-            const auto wave = lfoWave (b.shape, wrapped);
+        if (b.shape == 0)
+        {
+            for (int k = 0; k < n; ++k)
+                waves[k] = sineOfCyclesScalar (waves[k] - std::floor (waves[k]));
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
+                waves[k] = lfoWave (b.shape, waves[k] - std::floor (waves[k]));
+        }
 
-            const auto bend = (b.bend - 0.5f) * 2.0f;
-            auto u = vorlane::clamp01 (0.5f * wave + 0.5f);
+        for (int k = 0; k < n; ++k)
+        {
+            auto u = vorlane::clamp01 (0.5f * waves[k] + 0.5f);
             if (bend > 0.001f)
                 u = std::pow (u, 4.0f * bend + 1.0f);
             else if (bend < -0.001f)
                 u = 1.0f - std::pow (1.0f - u, 1.0f - 4.0f * bend);
 
-            const auto y = 2.0f * u - 1.0f + (b.bias - 0.5f) * 1.2f;
+            const auto y = 2.0f * u - 1.0f + biasOffset;
             lfo.smoothed += (vorlane::clampTo (y, -1.0f, 1.0f) - lfo.smoothed) * b.smoothing;
-            outputs.lfoValues[i] = vorlane::clampTo (lfo.smoothed * b.depth, -1.0f, 1.0f);
-            outputs.lfoPhases[i] = (float) lfo.phase;
+        }
+    }
+
+    outputs.lfoValues[index] = vorlane::clampTo (lfo.smoothed * b.depth, -1.0f, 1.0f);
+    outputs.lfoPhases[index] = (float) lfo.phase;
+}
+
+void VorlaneModulationEngine::runRandom (size_t index, int numSamples) noexcept
+{
+    const auto& b = randomBlock[index];
+    auto& random = randoms[index];
+
+    for (int sample = 0; sample < numSamples; ++sample)
+    {
+        random.phase += b.increment;
+
+        if (random.phase >= 1.0)
+        {
+            random.phase -= std::floor (random.phase);
+            random.generator = nextRandomState (random.generator);
+            random.target = randomTarget (random.generator);
         }
 
-        for (size_t i = 0; i < (size_t) numRandoms; ++i)
+        random.smoothed += (random.target - random.smoothed) * b.smoothing;
+    }
+
+    outputs.randomValues[index] =
+        vorlane::clampTo (vorlane::clampTo (random.smoothed + b.biasOffset, -1.0f, 1.0f) * b.depth, -1.0f, 1.0f);
+}
+
+void VorlaneModulationEngine::runEnvelope (size_t index, int numSamples) noexcept
+{
+    const auto& b = envelopeBlock[index];
+    auto& envelope = envelopes[index];
+
+    for (int sample = 0; sample < numSamples && envelope.stage != idle; ++sample)
+    {
+        switch (envelope.stage)
         {
-            const auto& b = randomBlock[i];
-            if (! b.active)
-                continue;
+            case attack:
+                envelope.level += b.attackIncrement;
+                if (envelope.level >= 1.0)
+                {
+                    envelope.level = 1.0;
+                    envelope.stage = b.sustain < 0.99999f ? decay : sustain;
+                }
+                break;
 
-            auto& random = randoms[i];
-            random.phase += b.increment;
-
-            if (random.phase >= 1.0)
-            {
-                random.phase -= std::floor (random.phase);
-                random.generator = nextRandomState (random.generator);
-                random.target = randomTarget (random.generator);
-            }
-
-            random.smoothed += (random.target - random.smoothed) * b.smoothing;
-            outputs.randomValues[i] = vorlane::clampTo (vorlane::clampTo (random.smoothed + b.biasOffset, -1.0f, 1.0f) * b.depth, -1.0f, 1.0f);
-        }
-
-        for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
-        {
-            const auto& b = envelopeBlock[i];
-            if (! b.active)
-                continue;
-
-            auto& envelope = envelopes[i];
-            switch (envelope.stage)
-            {
-                case attack:
-                    envelope.level += b.attackIncrement;
-                    if (envelope.level >= 1.0)
-                    {
-                        envelope.level = 1.0;
-                        envelope.stage = b.sustain < 0.99999f ? decay : sustain;
-                    }
-                    break;
-
-                case decay:
-                    envelope.level -= b.decayDecrement;
-                    if (envelope.level <= b.sustain)
-                    {
-                        envelope.level = b.sustain;
-                        envelope.stage = sustain;
-                    }
-                    break;
-
-                case sustain:
+            case decay:
+                envelope.level -= b.decayDecrement;
+                if (envelope.level <= b.sustain)
+                {
                     envelope.level = b.sustain;
-                    break;
+                    envelope.stage = sustain;
+                }
+                break;
 
-                case release:
-                    envelope.level *= b.releaseMultiplier;
-                    if (envelope.level < envelopeFloor)
-                    {
-                        envelope.level = 0.0;
-                        envelope.stage = idle;
-                    }
-                    break;
+            case sustain:
+                envelope.level = b.sustain;
+                return;  // holds until an event moves it
 
-                default:
-                    break;
-            }
+            case release:
+                envelope.level *= b.releaseMultiplier;
+                if (envelope.level < envelopeFloor)
+                {
+                    envelope.level = 0.0;
+                    envelope.stage = idle;
+                }
+                break;
+
+            default:
+                return;
         }
     }
 }

@@ -57,6 +57,11 @@ public:
     static uint32_t nextRandomState (uint32_t state) noexcept;
     static float randomTarget (uint32_t state) noexcept;
 
+    // sin(2π·x) for x in 0..1, rounded to float: the float nearest the sine
+    // but for values within about 1e-16 of halfway between two floats, where
+    // it may be the neighbour.
+    static float sineOfCycles (float x) noexcept;
+
 private:
     struct LfoState
     {
@@ -109,6 +114,9 @@ private:
     void setUpBlock (const VorlaneModulationParameters& settings) noexcept;
     void handleEvent (const uint8_t* data, int numBytes) noexcept;
     void runSamples (int numSamples) noexcept;
+    void runLfo (size_t index, int numSamples) noexcept;
+    void runRandom (size_t index, int numSamples) noexcept;
+    void runEnvelope (size_t index, int numSamples) noexcept;
     void releaseEnvelopes() noexcept;
     void silenceEnvelope (int index) noexcept;
     void publishEnvelopes() noexcept;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace
@@ -296,4 +298,89 @@ TEST (ModulationEngineTimes, LongMotionEnvelopeTimesHoldAt192kHz)
         samples += 256;
     }
     EXPECT_NEAR ((double) samples / highRate, 45.0, 0.0225);
+}
+
+// The LFOs' sine is a polynomial in double; it must round to the same float as
+// the library's sine but for the odd value sitting on a rounding boundary.
+// (Where the sine crosses 0, the library's sine of the rounded 2π·x is itself
+// 1e-16 off; the polynomial folds the turn exactly.)
+TEST (ModulationEngineSine, RoundsAsTheLibrarySineDoes)
+{
+    constexpr int steps = 1 << 22;
+    int differing = 0;
+    for (int k = 0; k < steps; ++k)
+    {
+        const auto x = (float) k / (float) steps;
+        const auto expected = (float) std::sin (6.283185307179586 * (double) x);
+        const auto got = VorlaneModulationEngine::sineOfCycles (x);
+        if (got != expected)
+        {
+            ++differing;
+            const auto unitInTheLastPlace = std::nextafter (std::abs (expected), 2.0f) - std::abs (expected);
+            ASSERT_LE (std::abs (got - expected), std::max (unitInTheLastPlace, 5.0e-16f)) << "x = " << x;
+        }
+    }
+    EXPECT_LE (differing, steps / 1000000) << differing << " of " << steps << " differ by one unit in the last place";
+}
+
+// Each LFO shape, smoothed, bent and biased, against the plain formulas run
+// one sample at a time; and rendered in one long block as in single samples.
+TEST (ModulationEngineLfo, EveryShapeFollowsThePlainFormulasAtAnyBlockSize)
+{
+    struct Case
+    {
+        int shape;
+        float smooth, bend, bias, phase;
+    };
+    const Case cases[] = {
+        { 0, 0.0f, 0.5f, 0.5f, 0.0f }, { 0, 0.6f, 0.8f, 0.4f, 0.3f }, { 1, 0.4f, 0.2f, 0.7f, 0.9f },
+        { 2, 0.9f, 0.5f, 0.5f, 0.5f }, { 3, 0.3f, 0.65f, 0.55f, 0.1f }, { 3, 0.0f, 0.1f, 0.2f, 0.75f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto settings = quietSettings();
+        auto& lfo = settings.lfos[0] = plainLfo (c.shape, 3.7f);
+        lfo.enabled = true;
+        lfo.smooth = c.smooth;
+        lfo.bend = c.bend;
+        lfo.bias = c.bias;
+        lfo.phase = c.phase;
+        lfo.depth = 0.8f;
+
+        VorlaneModulationEngine sampleBySample, oneBlock;
+        sampleBySample.prepare (rate);
+        oneBlock.prepare (rate);
+
+        // The plain formulas: phase, wave, bend, bias, one-pole smoothing, depth.
+        const auto seconds = c.smooth * c.smooth * 0.35f;
+        const auto smoothing = seconds > 0.000001f ? 1.0 - std::exp (-1.0 / (rate * seconds)) : 1.0;
+        const auto bend = (c.bend - 0.5) * 2.0;
+        double phase = 0.0, smoothed = 0.0;
+
+        constexpr int length = 30000;
+        for (int i = 0; i < length; ++i)
+        {
+            sampleBySample.processBlock (1, settings, {});
+
+            phase = std::fmod (phase + 3.7 / rate, 1.0);
+            const auto x = std::fmod (c.phase + phase, 1.0);
+            const double waves[] = { std::sin (6.283185307179586 * x), 1.0 - 4.0 * std::abs (x - 0.5), 2.0 * x - 1.0,
+                                     std::sin (6.283185307179586 * std::floor (16.0 * x) / 16.0) };
+            auto u = std::clamp (0.5 * waves[c.shape] + 0.5, 0.0, 1.0);
+            if (bend > 0.001)
+                u = std::pow (u, 4.0 * bend + 1.0);
+            else if (bend < -0.001)
+                u = 1.0 - std::pow (1.0 - u, 1.0 - 4.0 * bend);
+            const auto y = std::clamp (2.0 * u - 1.0 + (c.bias - 0.5) * 1.2, -1.0, 1.0);
+            smoothed += (y - smoothed) * smoothing;
+
+            ASSERT_NEAR (sampleBySample.getOutputs().lfoValues[0], std::clamp (smoothed * 0.8, -1.0, 1.0), 2.0e-5)
+                << "shape " << c.shape << ", smooth " << c.smooth << ", sample " << i;
+        }
+
+        oneBlock.processBlock (length, settings, {});
+        EXPECT_EQ (oneBlock.getOutputs().lfoValues[0], sampleBySample.getOutputs().lfoValues[0]) << "shape " << c.shape;
+        EXPECT_EQ (oneBlock.getOutputs().lfoPhases[0], sampleBySample.getOutputs().lfoPhases[0]) << "shape " << c.shape;
+    }
 }
