@@ -24,6 +24,15 @@ juce::String Lv2PresetWriter::presetUri (int index) const
     return pluginUri + ":preset" + juce::String (index + 1);
 }
 
+juce::String Lv2PresetWriter::bankUri (const std::vector<Preset>& presets, const juce::String& bank) const
+{
+    juce::StringArray banks;
+    for (const auto& preset : presets)
+        banks.addIfNotAlreadyThere (preset.bank);
+
+    return pluginUri + ":bank" + juce::String (banks.indexOf (bank) + 1);
+}
+
 juce::String Lv2PresetWriter::presetFileName (int index, const juce::String& label)
 {
     juce::String stem;
@@ -34,8 +43,10 @@ juce::String Lv2PresetWriter::presetFileName (int index, const juce::String& lab
     return "presets/" + juce::String (index + 1).paddedLeft ('0', 2) + "-" + stem + ".ttl";
 }
 
-juce::String Lv2PresetWriter::makePresetTurtle (int index, const Preset& preset) const
+juce::String Lv2PresetWriter::makePresetTurtle (const std::vector<Preset>& presets, int index) const
 {
+    const auto& preset = presets[(size_t) index];
+
     // JUCE's client restores from this one property; its text alphabet needs no escaping.
     const auto stateText = preset.state.toBase64Encoding();
 
@@ -49,6 +60,7 @@ juce::String Lv2PresetWriter::makePresetTurtle (int index, const Preset& preset)
            << "\ta pset:Preset ;\n"
            << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
            << "\trdfs:label " << quoted (preset.label) << " ;\n"
+           << "\tpset:bank <" << bankUri (presets, preset.bank) << "> ;\n"
            << "\tstate:state [\n"
            << "\t\t<" << pluginUri << ":StateString> " << quoted (stateText) << "\n"
            << "\t] .\n";
@@ -58,14 +70,15 @@ juce::String Lv2PresetWriter::makePresetTurtle (int index, const Preset& preset)
 juce::String Lv2PresetWriter::replaceManifestPresets (const juce::String& manifest,
                                                       const std::vector<Preset>& presets) const
 {
-    // JUCE writes one statement per paragraph; a preset's paragraph goes whole.
+    // JUCE writes one statement per paragraph; a preset's (or an earlier
+    // run's bank's) paragraph goes whole.
     juce::StringArray lines;
     lines.addLines (manifest);
 
     juce::String result, paragraph;
     auto endParagraph = [&]
     {
-        if (paragraph.isNotEmpty() && ! paragraph.contains ("a pset:Preset"))
+        if (paragraph.isNotEmpty() && ! paragraph.contains ("a pset:Preset") && ! paragraph.contains ("a pset:Bank"))
             result << paragraph << "\n";
         paragraph.clear();
     };
@@ -79,6 +92,13 @@ juce::String Lv2PresetWriter::replaceManifestPresets (const juce::String& manife
     }
     endParagraph();
 
+    juce::StringArray banks;
+    for (const auto& preset : presets)
+        if (banks.addIfNotAlreadyThere (preset.bank))
+            result << "<" << bankUri (presets, preset.bank) << ">\n"
+                   << "\ta pset:Bank ;\n"
+                   << "\trdfs:label " << quoted (preset.bank) << " .\n\n";
+
     for (size_t i = 0; i < presets.size(); ++i)
     {
         const auto index = (int) i;
@@ -86,6 +106,7 @@ juce::String Lv2PresetWriter::replaceManifestPresets (const juce::String& manife
                << "\ta pset:Preset ;\n"
                << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
                << "\trdfs:label " << quoted (presets[i].label) << " ;\n"
+               << "\tpset:bank <" << bankUri (presets, presets[i].bank) << "> ;\n"
                << "\trdfs:seeAlso <" << presetFileName (index, presets[i].label) << "> .\n\n";
     }
 
@@ -112,7 +133,7 @@ bool Lv2PresetWriter::writeInto (const juce::File& bundle, const std::vector<Pre
 
     for (size_t i = 0; i < presets.size(); ++i)
         if (! replaceFile (bundle.getChildFile (presetFileName ((int) i, presets[i].label)),
-                           makePresetTurtle ((int) i, presets[i]), error))
+                           makePresetTurtle (presets, (int) i), error))
             return false;
 
     return replaceFile (manifestFile, replaceManifestPresets (manifestFile.loadFileAsString(), presets), error);

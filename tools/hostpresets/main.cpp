@@ -36,6 +36,7 @@ std::vector<Lv2PresetWriter::Preset> makeFactoryPresetStates()
 
         Lv2PresetWriter::Preset written;
         written.label = preset.name;
+        written.bank = preset.category;
         processor.getStateInformation (written.state);
         presets.push_back (std::move (written));
     }
