@@ -504,7 +504,8 @@ TEST_P (PluginHostTest, EveryFactorySoundLoadsFromTheHostsPresets)
         if (isVst3())
         {
             juce::MemoryBlock file;
-            ASSERT_TRUE (juce::File (VORLANE_VST3_PRESETS_DIR).getChildFile (preset->name + ".vstpreset").loadFileAsData (file));
+            const auto path = juce::File (VORLANE_VST3_PRESETS_DIR).getChildFile (preset->name + ".vstpreset");
+            ASSERT_TRUE (path.loadFileAsData (file)) << path.getFullPathName();
             Vst3PresetLoader loader (file);
             plugin.getExtensions (loader);
             ASSERT_TRUE (loader.loaded);

@@ -37,8 +37,10 @@ juce::String Lv2PresetWriter::presetFileName (int index, const juce::String& lab
 {
     juce::String stem;
     for (const auto character : label)
-        stem << (juce::CharacterFunctions::isLetterOrDigit (character) && character < 128 ? juce::String::charToString (character)
-                                                                                           : juce::String ("-"));
+    {
+        const auto plain = character < 128 && juce::CharacterFunctions::isLetterOrDigit (character);
+        stem << (plain ? juce::String::charToString (character) : juce::String ("-"));
+    }
 
     return "presets/" + juce::String (index + 1).paddedLeft ('0', 2) + "-" + stem + ".ttl";
 }

@@ -48,8 +48,10 @@ juce::String Vst3PresetWriter::componentClassId (const juce::String& manufacture
     return id;
 }
 
-juce::MemoryBlock Vst3PresetWriter::makePresetFile (const juce::String& classId, const juce::MemoryBlock& componentState,
-                                                    const juce::String& pluginName, const juce::String& pluginCategory)
+juce::MemoryBlock Vst3PresetWriter::makePresetFile (const juce::String& classId,
+                                                    const juce::MemoryBlock& componentState,
+                                                    const juce::String& pluginName,
+                                                    const juce::String& pluginCategory)
 {
     jassert (classId.length() == 32);
     const auto metaInfo = makeMetaInfo (pluginName, pluginCategory);
