@@ -2,10 +2,13 @@
 #
 # With no prefix chosen the install is for the current user: the VST3 bundle
 # in ~/.vst3, the LV2 bundle in ~/.lv2, the standalone application in
-# ~/.local/bin with its menu entry and icon under ~/.local/share. With a
+# ~/.local/bin with its menu entry and icon under ~/.local/share, the factory
+# sounds as .vstpreset files in ~/.vst3/presets/<company>/<product>. With a
 # prefix (-DCMAKE_INSTALL_PREFIX=/usr/local at configure time, or
 # `cmake --install build --prefix /usr/local`) the bundles go to
-# <prefix>/lib/vst3 and <prefix>/lib/lv2, where hosts look system-wide.
+# <prefix>/lib/vst3 and <prefix>/lib/lv2 and the presets to
+# <prefix>/share/vst3/presets, where hosts look system-wide. The LV2 presets
+# travel inside their bundle.
 # DESTDIR is honoured for packaging.
 
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
@@ -24,9 +27,11 @@ install(CODE [[
     if(home AND CMAKE_INSTALL_PREFIX STREQUAL "${home}/.local")
         set(vst3_dir "${home}/.vst3")
         set(lv2_dir "${home}/.lv2")
+        set(vst3_presets_dir "${home}/.vst3/presets")
     else()
         set(vst3_dir "${CMAKE_INSTALL_PREFIX}/lib/vst3")
         set(lv2_dir "${CMAKE_INSTALL_PREFIX}/lib/lv2")
+        set(vst3_presets_dir "${CMAKE_INSTALL_PREFIX}/share/vst3/presets")
     endif()
     set(bin_dir "${CMAKE_INSTALL_PREFIX}/bin")
     set(share_dir "${CMAKE_INSTALL_PREFIX}/share")
@@ -40,6 +45,10 @@ install(CODE [[
 install(CODE "
     file(INSTALL \"${VORLANE_VST3_BUNDLE_DIR}\" DESTINATION \"\${vst3_dir}\" USE_SOURCE_PERMISSIONS)
     file(INSTALL \"${VORLANE_LV2_BUNDLE_DIR}\" DESTINATION \"\${lv2_dir}\" USE_SOURCE_PERMISSIONS)
+    # Hosts save the user's own presets into the same folder: the factory
+    # files are replaced one by one, nothing else there is touched.
+    file(INSTALL \"${VORLANE_VST3_PRESETS}/\" DESTINATION \"\${vst3_presets_dir}/Dovik Audio/Vorlane Merva\"
+         FILES_MATCHING PATTERN \"*.vstpreset\")
     file(INSTALL \"$<TARGET_FILE:VorlaneMerva_Standalone>\" DESTINATION \"\${bin_dir}\" USE_SOURCE_PERMISSIONS
          RENAME vorlane-merva)
 

@@ -52,4 +52,18 @@ if [ "$parameters" -ne 385 ]; then
     exit 1
 fi
 
-echo "lv2ls and lv2info read $uri cleanly: $parameters parameters"
+# The factory bank in hosts' preset menus: lv2info loads every preset's own
+# file (a parse error shows above) and prints its name once.
+presets=$(awk '/^\tPresets:/ { listing = 1; next } listing && /^\t  +/ { print; next } { listing = 0 }' <<<"$description" \
+          | sed 's/^[[:space:]]*//' | sort -u)
+count=$(grep -c . <<<"$presets" || true)
+if [ "$count" -ne 32 ]; then
+    echo "lv2info lists $count distinct presets, not 32:" >&2
+    echo "$presets" >&2
+    exit 1
+fi
+for name in "Aurelium Thread" "Vorlane Grand Merva"; do
+    grep -qx "$name" <<<"$presets" || { echo "no preset named $name" >&2; exit 1; }
+done
+
+echo "lv2ls and lv2info read $uri cleanly: $parameters parameters, $count presets"

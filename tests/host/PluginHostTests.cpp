@@ -45,9 +45,11 @@ protected:
     // The hosted parameter for the instrument's parameter `index`: a VST3 host
     // keeps the instrument's order, an LV2 host lists them by URI, so there it
     // is found by the ID at the end of its URI.
-    juce::AudioProcessorParameter* parameterAt (int index) const
+    juce::AudioProcessorParameter* parameterAt (int index) const { return parameterAt (*instance, index); }
+
+    juce::AudioProcessorParameter* parameterAt (juce::AudioPluginInstance& plugin, int index) const
     {
-        const auto& parameters = instance->getParameters();
+        const auto& parameters = plugin.getParameters();
         if (isVst3())
             return parameters[index];
 
@@ -58,6 +60,57 @@ protected:
                     return p;
 
         return nullptr;
+    }
+
+    // The value a host shows for the instrument's parameter `index` when the
+    // instrument's own parameter is `own`. LV2 hosts get plain values and
+    // spread them linearly over the range.
+    float hostedValue (int index, const juce::AudioProcessorParameter& own) const
+    {
+        if (isVst3())
+            return own.getValue();
+
+        const auto& definition = getVorlaneParameterDefinitions()[(size_t) index];
+        const auto plain = dynamic_cast<const juce::RangedAudioParameter&> (own).convertFrom0to1 (own.getValue());
+        return (plain - definition.minimum) / (definition.maximum - definition.minimum);
+    }
+
+    // The IDs of the parameters whose hosted values differ from the instrument's own.
+    juce::StringArray differingParameters (juce::AudioPluginInstance& plugin, const juce::AudioProcessor& own) const
+    {
+        juce::StringArray differing;
+        for (int i = 0; i < (int) getVorlaneParameterDefinitions().size(); ++i)
+            if (std::abs (parameterAt (plugin, i)->getValue() - hostedValue (i, *own.getParameters()[i])) > 1.0e-5f)
+                differing.add (getVorlaneParameterDefinitions()[(size_t) i].id);
+        return differing;
+    }
+
+    // The instrument's own state inside the one its host saves: a VST3 host
+    // keeps the component's state under IComponent, an LV2 host JUCE's
+    // client's state string in the Turtle it writes.
+    std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& plugin) const
+    {
+        juce::MemoryBlock saved, own;
+        plugin.getStateInformation (saved);
+
+        if (isVst3())
+        {
+            const auto hostState = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr
+                || ! own.fromBase64Encoding (hostState->getChildByName ("IComponent")->getAllSubText()))
+                return nullptr;
+        }
+        else
+        {
+            const auto turtle = saved.toString();
+            const auto literal = turtle.fromFirstOccurrenceOf (":StateString>", false, false)
+                                     .fromFirstOccurrenceOf ("\"", false, false)
+                                     .upToFirstOccurrenceOf ("\"", false, false);
+            if (! own.fromBase64Encoding (literal))
+                return nullptr;
+        }
+
+        return juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
     }
 
     static std::map<std::string, std::unique_ptr<Hosted>>& hosted()
@@ -232,22 +285,11 @@ TEST_P (PluginHostTest, TheHostSeesTheStartSound)
     instance->releaseResources();
 
     VorlaneMervaAudioProcessor fresh;
-    const auto& startSound = fresh.getParameters();
-    int differing = 0;
-    for (int i = 0; i < (int) getVorlaneParameterDefinitions().size(); ++i)
-    {
-        // LV2 hosts get plain values and spread them linearly over the range.
-        const auto& definition = getVorlaneParameterDefinitions()[(size_t) i];
-        auto expected = startSound[i]->getValue();
-        if (! isVst3())
-        {
-            const auto plain = dynamic_cast<juce::RangedAudioParameter*> (startSound[i])->convertFrom0to1 (expected);
-            expected = (plain - definition.minimum) / (definition.maximum - definition.minimum);
-        }
+    EXPECT_EQ (differingParameters (*instance, fresh).joinIntoString (" "), "");
 
-        EXPECT_NEAR (parameterAt (i)->getValue(), expected, 1.0e-5f) << definition.id;
-        differing += std::abs (startSound[i]->getValue() - startSound[i]->getDefaultValue()) > 1.0e-6f ? 1 : 0;
-    }
+    int differing = 0;
+    for (const auto* p : fresh.getParameters())
+        differing += std::abs (p->getValue() - p->getDefaultValue()) > 1.0e-6f ? 1 : 0;
 
     EXPECT_GT (differing, 0) << "the start sound should differ from the defaults, or this test shows nothing";
 }
@@ -408,6 +450,86 @@ TEST_P (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
     audio.join();
     instance->releaseResources();
     EXPECT_GT (blocksRendered.load(), 100);
+}
+
+// The factory bank in the host's preset menu, the host's one program aside.
+// An LV2 host lists the bundle's presets and restores one through lilv; a
+// VST3 host loads the .vstpreset files that the install puts in its preset
+// folder. Either way the instrument then plays that sound and shows its name.
+TEST_P (PluginHostTest, EveryFactorySoundLoadsFromTheHostsPresets)
+{
+    auto loaded = load (GetParam());
+    ASSERT_NE (loaded->instance, nullptr) << loaded->loadError;
+    auto& plugin = *loaded->instance;
+
+    VorlaneMervaAudioProcessor reference;
+    const auto bank = reference.getFactoryPresets();
+    ASSERT_EQ (bank.size(), 32u);
+
+    // The LV2 host's programs are the bundle's presets, in lilv's order.
+    juce::StringArray menu;
+    if (! isVst3())
+        for (int i = 0; i < plugin.getNumPrograms(); ++i)
+            menu.add (plugin.getProgramName (i));
+
+    juce::StringArray bankNames;
+    for (const auto& preset : bank)
+        bankNames.add (preset.name);
+
+    auto sorted = [] (juce::StringArray names)
+    {
+        names.sort (false);
+        return names.joinIntoString (", ");
+    };
+    if (! isVst3())
+    {
+        ASSERT_EQ (sorted (menu), sorted (bankNames));
+    }
+
+    // Loads a .vstpreset file as a VST3 host's preset menu does.
+    struct Vst3PresetLoader : juce::ExtensionsVisitor
+    {
+        explicit Vst3PresetLoader (const juce::MemoryBlock& fileData) : data (fileData) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (data); }
+        const juce::MemoryBlock& data;
+        bool loaded = false;
+    };
+
+    // From the last sound back, so that no preset matches by being the start sound.
+    plugin.prepareToPlay (48000.0, 512);
+    for (auto preset = bank.rbegin(); preset != bank.rend(); ++preset)
+    {
+        SCOPED_TRACE (preset->name.toStdString());
+
+        if (isVst3())
+        {
+            juce::MemoryBlock file;
+            const auto path = juce::File (VORLANE_VST3_PRESETS_DIR).getChildFile (preset->name + ".vstpreset");
+            ASSERT_TRUE (path.loadFileAsData (file)) << path.getFullPathName();
+            Vst3PresetLoader loader (file);
+            plugin.getExtensions (loader);
+            ASSERT_TRUE (loader.loaded);
+        }
+        else
+        {
+            plugin.setCurrentProgram (menu.indexOf (preset->name));
+        }
+
+        // An LV2 host hears of the restored values in the next block.
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        plugin.processBlock (block, midi);
+
+        reference.applyPresetData (*preset);
+        EXPECT_EQ (differingParameters (plugin, reference).joinIntoString (" "), "");
+
+        const auto state = instrumentState (plugin);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getStringAttribute ("currentPresetName"), preset->name);
+        EXPECT_EQ (state->getStringAttribute ("currentPresetCategory"), preset->category);
+        EXPECT_TRUE (state->getBoolAttribute ("currentPresetIsFactory"));
+    }
+    plugin.releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::Values ("VST3", "LV2"),
