@@ -59,10 +59,10 @@ void VorlaneComboLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::
 
     g.setFont (getPopupMenuFont());
     g.setColour (juce::Colour (colour));
-    g.drawText (text,
-                juce::Rectangle<int> (area.getX() + 12, area.getY(), juce::jmax (area.getWidth() - 24, 0),
-                                      juce::jmax (area.getHeight(), 0)),
-                juce::Justification::centredLeft, true);
+    g.drawFittedText (text,
+                      juce::Rectangle<int> (area.getX() + 12, area.getY(), juce::jmax (area.getWidth() - 24, 0),
+                                            juce::jmax (area.getHeight(), 0)),
+                      juce::Justification::centredLeft, 1);
 }
 
 void VorlaneComboLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
@@ -73,8 +73,12 @@ void VorlaneComboLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
     const auto text = label.getText();
 
-    // Set here, where the fit is known, so the tooltip follows every change of text.
-    const auto fits = font.getStringWidthFloat (text) <= (float) area.getWidth();
+    // A name may be narrowed a little to fit; beyond that it ends in an
+    // ellipsis, and the box offers it whole as its tooltip. Set here, where
+    // the fit is known, so the tooltip follows every change of text.
+    const auto narrowest = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale()
+                                                                    : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const auto fits = font.getStringWidthFloat (text) * narrowest <= (float) area.getWidth();
     if (auto* box = dynamic_cast<juce::ComboBox*> (label.getParentComponent()))
     {
         const auto tooltip = fits ? juce::String() : text;
@@ -85,7 +89,7 @@ void VorlaneComboLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
     g.setFont (font);
-    g.drawText (text, area, label.getJustificationType(), true);
+    g.drawFittedText (text, area, label.getJustificationType(), 1, narrowest);
 }
 
 void VorlaneComboLookAndFeel::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator,
@@ -108,7 +112,7 @@ int VorlaneComboLookAndFeel::getMaximumItemWidth (const juce::Component& target)
     const auto listScale = juce::Component::getApproximateScaleFactorForComponent (&target);
     const auto relativeScale = windowScale > 0.0f && listScale > 0.0f ? listScale / windowScale : 1.0f;
 
-    return juce::jmax (1, juce::roundToInt ((float) window->getWidth() / relativeScale) - 2 * listSideMargin);
+    return juce::jmax (1, juce::roundToInt ((float) (window->getWidth() - 2 * listSideMargin) / relativeScale));
 }
 
 juce::Font VorlaneComboLookAndFeel::getPopupMenuFont()

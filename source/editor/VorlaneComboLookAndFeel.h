@@ -5,9 +5,9 @@
 // The look of the category and preset boxes' pop-up lists. Items whose text
 // starts with the black star (the favourite presets) stand out. The closed
 // boxes are drawn by the base look with the colours the window gives them.
-// Names too long for their place end in an ellipsis, never squeezed: the
-// closed box then shows the whole name as its tooltip, and a list is never
-// wider than the window it opens from.
+// Names too long for their place are narrowed a little, then end in an
+// ellipsis: the closed box then offers the whole name as its tooltip, and a
+// list is never wider than the window it opens from.
 class VorlaneComboLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
