@@ -19,6 +19,7 @@ const juce::Identifier presetNameProperty { "currentPresetName" };
 const juce::Identifier presetCategoryProperty { "currentPresetCategory" };
 const juce::Identifier presetIsFactoryProperty { "currentPresetIsFactory" };
 const juce::Identifier schemaVersionProperty { "matrixTargetSchemaVersion" };
+const juce::Identifier parameterEntryType { "PARAM" };  // the parameter tree's own name for an entry
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
 
@@ -508,9 +509,30 @@ void VorlaneMervaAudioProcessor::setFavourite (const juce::String& presetName, b
 }
 
 //==============================================================================
+juce::ValueTree VorlaneMervaAudioProcessor::makeParameterTreeFromValues() const
+{
+    juce::ValueTree tree (parameterStateType);
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            juce::ValueTree child (parameterEntryType);
+            child.setProperty (parameterIdProperty, ranged->paramID, nullptr);
+            child.setProperty (parameterValueProperty, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+    }
+
+    return tree;
+}
+
 void VorlaneMervaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
+    // The tree takes pending changes through the window's undo history, which
+    // only the message thread may touch; elsewhere the state is made from the
+    // parameters' values, which is what that tree holds.
+    auto state = juce::MessageManager::existsAndIsCurrentThread() ? parameters.copyState() : makeParameterTreeFromValues();
 
     {
         const juce::ScopedLock lock (presetIdentityLock);

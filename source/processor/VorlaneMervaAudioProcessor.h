@@ -190,6 +190,7 @@ private:
     // The tree takes parameter changes on a timer; this takes those pending
     // now, so that they land in the step they belong to.
     void commitPendingParameterChanges();
+    juce::ValueTree makeParameterTreeFromValues() const;
     void clearUndoHistory();
 
     // Declared before the parameter tree, which keeps a pointer to it.

@@ -82,7 +82,7 @@ TEST_F (UndoFixture, AKnobDragIsOneStepUndoneAndRedone)
     EXPECT_TRUE (pressRedo());
     EXPECT_NEAR (open.parameter ("mainAir"), after, 1.0e-6f);
 
-    // Ctrl+Y redoes too, Cmd+Z-like keys with Alt are left to the host.
+    // Ctrl+Y redoes too; with Alt, or without Ctrl, the keys are left to the host.
     EXPECT_TRUE (pressUndo());
     EXPECT_TRUE (press ('y', juce::ModifierKeys::commandModifier));
     EXPECT_NEAR (open.parameter ("mainAir"), after, 1.0e-6f);
