@@ -13,10 +13,15 @@ packages=(
     xvfb xauth openbox       # a display and a window manager for window tests and snapshots
     x11-utils wmctrl         # the standalone test finds its window and closes it
     desktop-file-utils       # checks the installed menu entry
-    fonts-dejavu-core        # the window's typeface (with the favourite stars)
     clang-14 libclang-rt-14-dev   # libFuzzer and the thread sanitizer
     chromium                 # opens the sound gallery's page headless in its test
 )
+
+# The window's typeface (with the favourite stars), at the release its golden
+# pictures (tests/data/golden-window) are drawn with: another one moves the
+# letters by a pixel or two.
+pinned_font_package=fonts-dejavu-core
+pinned_font_version=2.37-6
 
 missing=()
 for package in "${packages[@]}"; do
@@ -24,6 +29,11 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
+
+installed_font_version=$(dpkg-query -W -f='${Version}' "$pinned_font_package" 2>/dev/null || true)
+if [ "$installed_font_version" != "$pinned_font_version" ]; then
+    missing+=("$pinned_font_package=$pinned_font_version")
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0

@@ -38,6 +38,7 @@ AboutOverlay::AboutOverlay (juce::LookAndFeel& buttonLook)
 {
     setTitle ("About Vorlane Merva");
     setInterceptsMouseClicks (true, true);
+    setWantsKeyboardFocus (true);
 
     closeButton.setButtonText ("Close");
     closeButton.setLookAndFeel (&buttonLook);
@@ -120,6 +121,15 @@ void AboutOverlay::mouseUp (const juce::MouseEvent& event)
 {
     if (! getCard (getWidth(), getHeight()).bounds.contains (event.getPosition()))
         close();
+}
+
+bool AboutOverlay::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+
+    close();
+    return true;
 }
 
 void AboutOverlay::close()

@@ -196,6 +196,14 @@ void VisionCore::advanceAnimation()
     repaint();
 }
 
+void VisionCore::setAnimated (bool shouldAnimate)
+{
+    if (shouldAnimate)
+        startTimer (frameIntervalMs);
+    else
+        stopTimer();
+}
+
 juce::Rectangle<int> VisionCore::getControlArea() const noexcept
 {
     return getLocalBounds().reduced (overhang);

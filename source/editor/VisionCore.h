@@ -37,6 +37,9 @@ public:
     // Advances the animation by one tick while the control is showing.
     void advanceAnimation();
 
+    // Stops or restarts the drift; a still picture (a snapshot) stops it to repeat exactly.
+    void setAnimated (bool shouldAnimate);
+
     void paint (juce::Graphics&) override;
     void resized() override;
     bool hitTest (int x, int y) override;

@@ -2,6 +2,12 @@
 
 #include "EditorGraphics.h"
 
+namespace
+{
+// Room a list leaves between itself and the window's sides, and for its own frame.
+constexpr int listSideMargin = 24;
+} // namespace
+
 bool VorlaneComboLookAndFeel::isFavouriteItem (const juce::String& text)
 {
     return text[0] == (juce::juce_wchar) 0x2605;  // black star
@@ -57,6 +63,56 @@ void VorlaneComboLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::
                       juce::Rectangle<int> (area.getX() + 12, area.getY(), juce::jmax (area.getWidth() - 24, 0),
                                             juce::jmax (area.getHeight(), 0)),
                       juce::Justification::centredLeft, 1);
+}
+
+void VorlaneComboLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    const auto text = label.getText();
+
+    // A name may be narrowed a little to fit; beyond that it ends in an
+    // ellipsis, and the box offers it whole as its tooltip. Set here, where
+    // the fit is known, so the tooltip follows every change of text.
+    const auto narrowest = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale()
+                                                                    : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const auto fits = font.getStringWidthFloat (text) * narrowest <= (float) area.getWidth();
+    if (auto* box = dynamic_cast<juce::ComboBox*> (label.getParentComponent()))
+    {
+        const auto tooltip = fits ? juce::String() : text;
+        if (box->getTooltip() != tooltip)
+            box->setTooltip (tooltip);
+    }
+
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    g.setFont (font);
+    g.drawFittedText (text, area, label.getJustificationType(), 1, narrowest);
+}
+
+void VorlaneComboLookAndFeel::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator,
+                                                                    int standardMenuItemHeight, int& idealWidth,
+                                                                    int& idealHeight,
+                                                                    const juce::PopupMenu::Options& options)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSizeWithOptions (text, isSeparator, standardMenuItemHeight, idealWidth,
+                                                          idealHeight, options);
+
+    if (const auto* target = options.getTargetComponent())
+        idealWidth = juce::jmin (idealWidth, getMaximumItemWidth (*target));
+}
+
+int VorlaneComboLookAndFeel::getMaximumItemWidth (const juce::Component& target)
+{
+    // The list is drawn at the box's scale; the window's width is in its own top level's units.
+    const auto* window = target.getTopLevelComponent();
+    const auto windowScale = juce::Component::getApproximateScaleFactorForComponent (window);
+    const auto listScale = juce::Component::getApproximateScaleFactorForComponent (&target);
+    const auto relativeScale = windowScale > 0.0f && listScale > 0.0f ? listScale / windowScale : 1.0f;
+
+    return juce::jmax (1, juce::roundToInt ((float) (window->getWidth() - 2 * listSideMargin) / relativeScale));
 }
 
 juce::Font VorlaneComboLookAndFeel::getPopupMenuFont()

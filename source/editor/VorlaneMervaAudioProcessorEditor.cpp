@@ -130,6 +130,9 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
     setOpaque (true);
     setTitle ("Vorlane Merva");
 
+    // Clicks anywhere that no control keeps give the window the keyboard, for undo and redo.
+    setWantsKeyboardFocus (true);
+
     // Texts, fonts and colours.
     titleLabel.setText ("Vorlane Merva", juce::dontSendNotification);
     titleLabel.setJustificationType (juce::Justification::centred);
@@ -355,7 +358,7 @@ void VorlaneMervaAudioProcessorEditor::resized()
     // One transform from design units to the window for every placed child.
     const auto transform = DesignSpace::transformFor (getWidth(), getHeight());
     for (auto* child : getChildren())
-        if (child != aboutOverlay.get() && child != resizableCorner.get())
+        if (child != aboutOverlay.get() && child != resizableCorner.get() && child != &tooltipWindow)
             child->setTransform (transform);
 
     if (aboutOverlay != nullptr)
@@ -381,19 +384,22 @@ void VorlaneMervaAudioProcessorEditor::selectPerformanceMode (int mode)
 {
     mode = juce::jlimit (0, numPerformanceModes - 1, mode);
 
-    if (performanceModeParameter != nullptr)
+    processor.performAsOneUndoStep ([this, mode]
     {
-        performanceModeParameter->beginChangeGesture();
-        performanceModeParameter->setValueNotifyingHost (performanceModeParameter->convertTo0to1 ((float) mode));
-        performanceModeParameter->endChangeGesture();
-    }
+        if (performanceModeParameter != nullptr)
+        {
+            performanceModeParameter->beginChangeGesture();
+            performanceModeParameter->setValueNotifyingHost (performanceModeParameter->convertTo0to1 ((float) mode));
+            performanceModeParameter->endChangeGesture();
+        }
 
-    if (cpuSaverParameter != nullptr)
-    {
-        cpuSaverParameter->beginChangeGesture();
-        cpuSaverParameter->setValueNotifyingHost (mode > modeOptimal ? 1.0f : 0.0f);
-        cpuSaverParameter->endChangeGesture();
-    }
+        if (cpuSaverParameter != nullptr)
+        {
+            cpuSaverParameter->beginChangeGesture();
+            cpuSaverParameter->setValueNotifyingHost (mode > modeOptimal ? 1.0f : 0.0f);
+            cpuSaverParameter->endChangeGesture();
+        }
+    });
 
     updatePerformanceSegmentButtons();
     updatePerformanceRestrictedGui();
@@ -442,6 +448,53 @@ void VorlaneMervaAudioProcessorEditor::updatePerformanceRestrictedGui()
         control->setEnabled (true);
         control->setAlpha (reverbAlpha);
     }
+}
+
+//==============================================================================
+bool VorlaneMervaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && aboutOverlay != nullptr && aboutOverlay->isVisible())
+    {
+        aboutOverlay->close();
+        return true;
+    }
+
+    const auto modifiers = key.getModifiers();
+    if (! modifiers.isCommandDown() || modifiers.isAltDown())
+        return false;
+
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (letter == 'z')
+    {
+        if (modifiers.isShiftDown())
+            redo();
+        else
+            undo();
+        return true;
+    }
+
+    if (letter == 'y' && ! modifiers.isShiftDown())
+    {
+        redo();
+        return true;
+    }
+
+    return false;
+}
+
+bool VorlaneMervaAudioProcessorEditor::undo()
+{
+    const auto undone = processor.undoEdit();
+    refresh();
+    return undone;
+}
+
+bool VorlaneMervaAudioProcessorEditor::redo()
+{
+    const auto redone = processor.redoEdit();
+    refresh();
+    return redone;
 }
 
 //==============================================================================

@@ -39,6 +39,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Ctrl+Z undoes the last edit, Ctrl+Shift+Z (or Ctrl+Y) redoes it (Cmd on
+    // macOS); Escape closes the About card.
+    bool keyPressed (const juce::KeyPress&) override;
+
+    // What the keys do.
+    bool undo();
+    bool redo();
+
     // 0 FULL, 1 OPTIMAL, 2 CPU SAVER, 3 ULTRA SAVER, from `performanceMode`,
     // else from `cpuSaver`, else OPTIMAL.
     int getPerformanceMode() const;
@@ -124,6 +132,9 @@ private:
     std::unique_ptr<PresetFileDialogs> fileDialogs;
 
     PresetBrowser presetBrowser;
+
+    // Shows a name that its box cuts short; a child of the window, as plug-ins need.
+    juce::TooltipWindow tooltipWindow { this, 600 };
 
     EditorBackdrop backdrop;
 

@@ -9,6 +9,7 @@
 #include "../presets/PresetGenerator.h"
 #include "../presets/PresetParameterMapping.h"
 #include "../presets/SafeXmlReader.h"
+#include "PresetIdentityUndoAction.h"
 #include "VorlaneParameterLayout.h"
 
 namespace
@@ -18,6 +19,7 @@ const juce::Identifier presetNameProperty { "currentPresetName" };
 const juce::Identifier presetCategoryProperty { "currentPresetCategory" };
 const juce::Identifier presetIsFactoryProperty { "currentPresetIsFactory" };
 const juce::Identifier schemaVersionProperty { "matrixTargetSchemaVersion" };
+const juce::Identifier parameterEntryType { "PARAM" };  // the parameter tree's own name for an entry
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
 
@@ -39,7 +41,7 @@ constexpr const char* moduleSwitchIds[] = {
 //==============================================================================
 VorlaneMervaAudioProcessor::VorlaneMervaAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, parameterStateType, createParameterLayout()),
+      parameters (*this, &undoManager, parameterStateType, createParameterLayout()),
       reader (parameters, modulationOffsets)
 {
     clearModulationState();
@@ -47,6 +49,9 @@ VorlaneMervaAudioProcessor::VorlaneMervaAudioProcessor()
 
     if (! factoryPresets.empty())
         applyPresetData (factoryPresets.front());
+
+    // The start sound is where the history begins, not a step in it.
+    clearUndoHistory();
 }
 
 VorlaneMervaAudioProcessor::~VorlaneMervaAudioProcessor() = default;
@@ -342,18 +347,83 @@ void VorlaneMervaAudioProcessor::setCurrentPresetIsFactory (bool isFactory)
     currentPresetIsFactory = isFactory;
 }
 
-//==============================================================================
-void VorlaneMervaAudioProcessor::applyPresetData (const PresetData& preset)
+VorlaneMervaAudioProcessor::PresetIdentity VorlaneMervaAudioProcessor::getPresetIdentity() const
+{
+    const juce::ScopedLock lock (presetIdentityLock);
+    return { currentPresetName, currentPresetCategory, currentPresetIsFactory };
+}
+
+void VorlaneMervaAudioProcessor::setPresetIdentity (const PresetIdentity& identity)
 {
     {
         const juce::ScopedLock lock (presetIdentityLock);
-        currentPresetName = preset.name;
-        currentPresetCategory = preset.category;
+        currentPresetName = identity.name;
+        currentPresetCategory = identity.category;
+        currentPresetIsFactory = identity.isFactory;
     }
 
     presetIdentityRevision.fetch_add (1);
+}
 
-    PresetParameterMapping::apply (preset, parameters);
+//==============================================================================
+void VorlaneMervaAudioProcessor::commitPendingParameterChanges()
+{
+    // Copying the state is the tree's public way to take pending changes.
+    [[maybe_unused]] const auto state = parameters.copyState();
+}
+
+void VorlaneMervaAudioProcessor::clearUndoHistory()
+{
+    commitPendingParameterChanges();
+    undoManager.clearUndoHistory();
+}
+
+void VorlaneMervaAudioProcessor::performAsOneUndoStep (const std::function<void()>& edit)
+{
+    // Changes still pending belong to the step before this one.
+    commitPendingParameterChanges();
+    undoManager.beginNewTransaction();
+    undoManager.perform (new PresetIdentityUndoAction<PresetIdentity> (
+        getPresetIdentity(), [this] { return getPresetIdentity(); },
+        [this] (const PresetIdentity& identity) { setPresetIdentity (identity); }));
+
+    edit();
+
+    commitPendingParameterChanges();
+    undoManager.beginNewTransaction();
+}
+
+bool VorlaneMervaAudioProcessor::undoEdit()
+{
+    commitPendingParameterChanges();
+    const auto undone = undoManager.undo();
+    commitPendingParameterChanges();
+    return undone;
+}
+
+bool VorlaneMervaAudioProcessor::redoEdit()
+{
+    commitPendingParameterChanges();
+    const auto redone = undoManager.redo();
+    commitPendingParameterChanges();
+    return redone;
+}
+
+//==============================================================================
+void VorlaneMervaAudioProcessor::applyPresetData (const PresetData& preset)
+{
+    performAsOneUndoStep ([&]
+    {
+        {
+            const juce::ScopedLock lock (presetIdentityLock);
+            currentPresetName = preset.name;
+            currentPresetCategory = preset.category;
+        }
+
+        presetIdentityRevision.fetch_add (1);
+
+        PresetParameterMapping::apply (preset, parameters);
+    });
 }
 
 VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::captureCurrentPresetData() const
@@ -439,9 +509,30 @@ void VorlaneMervaAudioProcessor::setFavourite (const juce::String& presetName, b
 }
 
 //==============================================================================
+juce::ValueTree VorlaneMervaAudioProcessor::makeParameterTreeFromValues() const
+{
+    juce::ValueTree tree (parameterStateType);
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            juce::ValueTree child (parameterEntryType);
+            child.setProperty (parameterIdProperty, ranged->paramID, nullptr);
+            child.setProperty (parameterValueProperty, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+    }
+
+    return tree;
+}
+
 void VorlaneMervaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
+    // The tree takes pending changes through the window's undo history, which
+    // only the message thread may touch; elsewhere the state is made from the
+    // parameters' values, which is what that tree holds.
+    auto state = juce::MessageManager::existsAndIsCurrentThread() ? parameters.copyState() : makeParameterTreeFromValues();
 
     {
         const juce::ScopedLock lock (presetIdentityLock);
@@ -522,6 +613,14 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
 
     parameters.replaceState (tree);
 
+    // A parameter the state lacks has taken its default; its entry gets that
+    // value now, as the tree writes only values that change, so that the next
+    // save holds every parameter.
+    for (auto child : parameters.state)
+        if (! child.hasProperty (parameterValueProperty))
+            if (auto* parameter = parameters.getParameter (child.getProperty (parameterIdProperty).toString()))
+                child.setProperty (parameterValueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+
     for (size_t i = 0; i < std::size (moduleSwitchIds); ++i)
         if (moduleSwitchMissing[i])
             setParameterNotifyingHost (moduleSwitchIds[i], 1.0f);
@@ -545,6 +644,9 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
 
     setParameterNotifyingHost ("infinite", 0.0f);
     setParameterNotifyingHost ("breathe", 0.0f);
+
+    // Undo in the window never reaches back past a state the host restored.
+    clearUndoHistory();
 }
 
 void VorlaneMervaAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tree)

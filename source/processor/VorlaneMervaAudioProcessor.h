@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 // The host-facing instrument: owns the parameter set, the voice engine, the
 // modulation state and the effects chain, and produces one stereo block per
@@ -66,6 +67,21 @@ public:
     void updateModulationFrame (int numSamples, const juce::MidiBuffer& midiMessages) noexcept;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+
+    //==========================================================================
+    // The window's undo history (message thread). The parameter tree records
+    // every parameter change; a gesture in the window starts a new step, and
+    // so does each preset applied (a choice, RESET, INSPIRE, EVOLVE, a file),
+    // which also takes the preset's identity with it. A host restoring a state
+    // clears the history.
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+
+    // Undoes or redoes one step; false when there is none.
+    bool undoEdit();
+    bool redoEdit();
+
+    // Makes everything `edit` changes one step of the history.
+    void performAsOneUndoStep (const std::function<void()>& edit);
     const VorlaneEngine& getEngine() const noexcept { return engine; }
 
     // Fixes the engine's random draws (seat phases, detunes, noise) so that a
@@ -138,6 +154,16 @@ public:
     // tell when to show another preset.
     juce::uint32 getPresetIdentityRevision() const noexcept { return presetIdentityRevision.load(); }
 
+    // Which preset the current sound is, as the host state and the window see it.
+    struct PresetIdentity
+    {
+        juce::String name;
+        juce::String category;
+        bool isFactory = true;
+    };
+    PresetIdentity getPresetIdentity() const;
+    void setPresetIdentity (const PresetIdentity& identity);
+
     juce::String getCurrentPresetName() const;
     juce::String getCurrentPresetCategory() const;
     bool isCurrentPresetFactory() const;
@@ -161,6 +187,14 @@ private:
     static void removeUnreadableParameterValues (juce::ValueTree& stateTree);
     float currentParameterValue (const juce::String& parameterId, float fallback) const;
 
+    // The tree takes parameter changes on a timer; this takes those pending
+    // now, so that they land in the step they belong to.
+    void commitPendingParameterChanges();
+    juce::ValueTree makeParameterTreeFromValues() const;
+    void clearUndoHistory();
+
+    // Declared before the parameter tree, which keeps a pointer to it.
+    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
 
     std::vector<PresetData> factoryPresets;

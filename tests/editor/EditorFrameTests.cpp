@@ -108,6 +108,24 @@ TEST_F (EditorFixture, TheAboutOverlayCoversTheWholeWindowAndClosesOnAClick)
     EXPECT_FALSE (overlay.isVisible());
 }
 
+TEST_F (EditorFixture, EscapeClosesTheAboutOverlayWhereverTheFocusIs)
+{
+    auto& overlay = findTitled<AboutOverlay> (editor(), "About Vorlane Merva");
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    // With the overlay's focus, and with the window's.
+    for (auto* receiver : { static_cast<juce::Component*> (&overlay), static_cast<juce::Component*> (&editor()) })
+    {
+        click (findButton (editor(), "ABOUT"));
+        ASSERT_TRUE (overlay.isVisible());
+        EXPECT_TRUE (receiver->keyPressed (escape));
+        EXPECT_FALSE (overlay.isVisible());
+    }
+
+    // Closed, the window leaves Escape to the host.
+    EXPECT_FALSE (editor().keyPressed (escape));
+}
+
 TEST_F (EditorFixture, PerformanceButtonsSetTheModeAndRestrictTheEffects)
 {
     struct Case

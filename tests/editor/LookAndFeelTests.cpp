@@ -102,6 +102,54 @@ TEST (ListLook, FavouritesAreTheItemsWithTheBlackStar)
     EXPECT_FLOAT_EQ (look.getPopupMenuFont().getHeight(), 13.0f);
 }
 
+TEST (ListLook, ANameCutShortShowsWholeAsTheBoxsTooltip)
+{
+    OpenEditor open;
+    auto& categories = findTitled<juce::ComboBox> (*open.editor, "CATEGORY");
+    auto& presets = findTitled<juce::ComboBox> (*open.editor, "PRESET");
+
+    struct Case
+    {
+        juce::ComboBox& box;
+        juce::String text;
+        bool cutShort;
+    };
+
+    const auto longName = juce::String::repeatedString ("Long ", 60).trim();
+    for (const auto& c : { Case { categories, "User", false }, Case { categories, "Luminous Filaments", true },
+                           Case { presets, "Aurelium Thread", false }, Case { presets, longName, true } })
+    {
+        c.box.setText (c.text, juce::dontSendNotification);
+        [[maybe_unused]] const auto drawn = open.editor->createComponentSnapshot (open.editor->getLocalBounds());
+        EXPECT_EQ (c.box.getTooltip(), c.cutShort ? c.text : juce::String()) << c.text;
+    }
+}
+
+TEST (ListLook, AListIsNoWiderThanTheWindowItOpensFrom)
+{
+    OpenEditor open;
+    auto& presets = findTitled<juce::ComboBox> (*open.editor, "PRESET");
+    auto& look = dynamic_cast<VorlaneComboLookAndFeel&> (presets.getLookAndFeel());
+    const auto longName = juce::String::repeatedString ("Wide ", 60).trim();
+
+    // The list is drawn at the window's scale: 1 at the design size, 0.75 at the smallest.
+    for (const auto& [width, height, scale] : { std::tuple (1180, 720, 1.0f), std::tuple (885, 540, 0.75f),
+                                                std::tuple (2360, 1440, 2.0f) })
+    {
+        open.editor->setSize (width, height);
+        int itemWidth = 0, itemHeight = 0;
+        look.getIdealPopupMenuItemSizeWithOptions (longName, false, 20, itemWidth, itemHeight,
+                                                   juce::PopupMenu::Options().withTargetComponent (&presets));
+        EXPECT_LE ((float) itemWidth * scale, (float) width - 40.0f) << width;
+        EXPECT_GT ((float) itemWidth * scale, (float) width * 0.8f) << width;
+
+        // A short name keeps its own width.
+        look.getIdealPopupMenuItemSizeWithOptions ("Pad", false, 20, itemWidth, itemHeight,
+                                                   juce::PopupMenu::Options().withTargetComponent (&presets));
+        EXPECT_LT (itemWidth, 120) << width;
+    }
+}
+
 TEST (AboutOverlay, SizesItsCardWithTheWindowWithinLimits)
 {
     struct Case

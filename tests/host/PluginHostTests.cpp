@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -410,8 +411,7 @@ TEST_P (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
     // answers the window's resizes with a call-back holding a raw pointer to
     // itself, which runs after the component is gone if the window closes
     // first (a fault of the host side, not of the plug-in). So in LV2 the
-    // window opens at its size and closes once the events have settled;
-    // resizing is tested through VST3.
+    // window opens, resizes and closes once, after the events have settled.
     const auto rounds = isVst3() ? 10 : 1;
 
     for (int round = 0; round < rounds; ++round)
@@ -422,28 +422,26 @@ TEST_P (PluginHostTest, ItsWindowOpensResizesAndClosesWhileAudioRuns)
         window->setVisible (true);
         EXPECT_TRUE (settlesAt (*window, 1180, 720)) << window->getWidth() << "x" << window->getHeight() << " round " << round;
 
-        if (! isVst3())
-        {
-            pump (500);
-            window.reset();
-            pump (500);
-            continue;
-        }
+        // The window shrinks to its smallest size and grows to its largest,
+        // and back. In VST3 the plug-in also limits sizes beyond its range to
+        // that range; an LV2 host learns no limits (JUCE's LV2 client publishes
+        // none), so there the host's own window takes them.
+        std::vector<Resize> resizes { { 885, 540, 885, 540 }, { 2360, 1440, 2360, 1440 }, { 1000, 610, 1000, 610 } };
+        if (isVst3())
+            resizes.insert (resizes.end(), { { 4000, 3000, 2360, 1440 }, { 300, 200, 885, 540 } });
+        resizes.push_back ({ 1180, 720, 1180, 720 });
 
-        // The plug-in limits every size the host asks for to its range and proportions.
-        for (const auto& r : { Resize { 885, 540, 885, 540 }, Resize { 2360, 1440, 2360, 1440 },
-                               Resize { 4000, 3000, 2360, 1440 }, Resize { 300, 200, 885, 540 },
-                               Resize { 1180, 720, 1180, 720 } })
+        for (const auto& r : resizes)
         {
-
             window->setSize (r.width, r.height);
             EXPECT_TRUE (settlesAt (*window, r.expectedWidth, r.expectedHeight))
                 << r.width << "x" << r.height << " gave " << window->getWidth() << "x" << window->getHeight()
                 << " in round " << round;
         }
 
+        pump (isVst3() ? 20 : 500);
         window.reset();
-        pump (20);
+        pump (isVst3() ? 20 : 500);
     }
 
     stopAudio = true;

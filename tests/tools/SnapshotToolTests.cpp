@@ -67,3 +67,32 @@ TEST_F (SnapshotToolTest, RefusesBadOptionsWithOneClearLine)
 
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.png").size(), 0);
 }
+
+TEST_F (SnapshotToolTest, TheModWheelDrawsTheKnobsModulationRings)
+{
+    for (const auto& [name, extra] : { std::pair ("still", juce::StringArray()), std::pair ("wheel", juce::StringArray { "--mod-wheel", "0.7" }) })
+    {
+        juce::StringArray arguments { "--out", folder.getFullPathName(), "--size", "1180x720", "--name", name };
+        arguments.addArray (extra);
+        const auto run = runSnapshotTool (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+
+    const auto still = juce::ImageFileFormat::loadFrom (folder.getChildFile ("still-1180x720.png"));
+    const auto wheel = juce::ImageFileFormat::loadFrom (folder.getChildFile ("wheel-1180x720.png"));
+    ASSERT_TRUE (still.isValid() && wheel.isValid());
+
+    // The wheel's default routes reach knobs of both arcs (y 400 to 600); the
+    // orbs above them do not move.
+    auto changed = [&] (juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += still.getPixelAt (x, y) != wheel.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    EXPECT_GT (changed ({ 250, 400, 680, 200 }), 200);
+    EXPECT_EQ (changed ({ 0, 0, 1180, 30 }), 0);
+}

@@ -24,7 +24,9 @@ void runMessageLoop (int milliseconds)
 }
 
 // Plays a chord for about half a second with the mod wheel held, so that the
-// window's modulation rings show what the wheel does.
+// window's modulation rings show what the wheel does. The processor stays
+// prepared: releasing it clears the offsets the rings are drawn from, so the
+// caller releases it once the window has been drawn.
 void playWithModWheel (VorlaneMervaAudioProcessor& processor, float modWheel)
 {
     constexpr double sampleRate = 48000.0;
@@ -46,8 +48,6 @@ void playWithModWheel (VorlaneMervaAudioProcessor& processor, float modWheel)
         processor.processBlock (buffer, midi);
         midi.clear();
     }
-
-    processor.releaseResources();
 }
 
 template <typename T>
@@ -159,11 +159,28 @@ juce::String drawScene (SnapshotScene scene, const SnapshotOptions& options)
     if (options.modWheel.has_value())
         playWithModWheel (processor, *options.modWheel);
 
+    // Declared before the window, so that the processor is released after the
+    // window is gone, as a host releases a plug-in it has stopped playing.
+    struct ReleaseWhenDone
+    {
+        VorlaneMervaAudioProcessor& processor;
+        bool prepared;
+        ~ReleaseWhenDone()
+        {
+            if (prepared)
+                processor.releaseResources();
+        }
+    } const releaseWhenDone { processor, options.modWheel.has_value() };
+
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto* window = dynamic_cast<VorlaneMervaAudioProcessorEditor*> (editor.get());
 
     if (window == nullptr)
         return "the plug-in did not open its window";
+
+    // The disc drifts while the window shows; stopped, every picture repeats exactly.
+    if (auto* core = findTitled<VisionCore> (*window, "ENSEMBLE CORE"))
+        core->setAnimated (false);
 
     if (options.performanceMode.has_value())
         window->selectPerformanceMode (*options.performanceMode);
