@@ -158,8 +158,10 @@ write_phrase "$staging/phrase.mid"
 
 # --- The sounds ---------------------------------------------------------------
 
-# One line per factory preset, "Category/Name"; categories hold no "/".
+# One line per factory preset, "Category/Name"; categories hold no "/". The
+# user's own presets follow under "User/" and are not part of the gallery.
 listing=$("$tool" --list-presets) || fail "'$tool --list-presets' failed"
+listing=$(printf '%s\n' "$listing" | awk '!/^User\//')
 mapfile -t bank <<< "$listing"
 [ -n "$listing" ] || fail "'$tool --list-presets' printed no presets"
 if [ -n "$preset_limit" ] && [ "$preset_limit" -lt ${#bank[@]} ]; then

@@ -1,6 +1,8 @@
 #include "PresetBrowser.h"
 
 #include "../presets/PresetFileFormat.h"
+#include "../presets/PresetList.h"
+#include "../presets/UserPresetLibrary.h"
 #include "../processor/VorlaneMervaAudioProcessor.h"
 
 namespace
@@ -10,10 +12,7 @@ const juce::String notFavouritePrefix (juce::CharPointer_UTF8 ("\xe2\x98\x86 "))
 const juce::String favouriteText (juce::CharPointer_UTF8 ("\xe2\x98\x85"));
 const juce::String notFavouriteText (juce::CharPointer_UTF8 ("\xe2\x98\x86"));
 
-constexpr const char* inspiredText = "Inspired Ensemble";
-constexpr const char* evolvedText = "Evolved Ensemble";
 constexpr const char* defaultFileName = "Vorlane Merva Preset";
-constexpr const char* makerFolder = "Dovik Audio";
 } // namespace
 
 PresetBrowser::PresetBrowser (VorlaneMervaAudioProcessor& owner, juce::ComboBox& categories, juce::ComboBox& presets,
@@ -24,14 +23,32 @@ PresetBrowser::PresetBrowser (VorlaneMervaAudioProcessor& owner, juce::ComboBox&
     , favouriteButton (favourite)
     , seenPresetRevision (owner.getPresetIdentityRevision())
 {
+    // Opening either list reads the presets folder and the favourites again.
+    categoryBox.addMouseListener (this, true);
+    presetBox.addMouseListener (this, true);
+}
+
+PresetBrowser::~PresetBrowser()
+{
+    categoryBox.removeMouseListener (this);
+    presetBox.removeMouseListener (this);
 }
 
 juce::File PresetBrowser::getPresetsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile (makerFolder)
-        .getChildFile ("Vorlane Merva")
-        .getChildFile ("Presets");
+    return UserPresetLibrary::getDefaultFolder();
+}
+
+void PresetBrowser::mouseDown (const juce::MouseEvent&)
+{
+    // The box shows its list after this event, from the items rebuilt here.
+    listOpening();
+}
+
+void PresetBrowser::listOpening()
+{
+    processor.rescanUserPresets();
+    refreshPresetControls();
 }
 
 juce::File PresetBrowser::getSuggestedSaveFile() const
@@ -71,7 +88,7 @@ juce::StringArray PresetBrowser::getVisiblePresetNames() const
 
 juce::StringArray PresetBrowser::getVisiblePresetNames (const juce::String& category) const
 {
-    return processor.getFactoryPresetNames (category);
+    return processor.getPresetList (category).getLabels();
 }
 
 void PresetBrowser::refreshPresetControls()
@@ -88,20 +105,28 @@ void PresetBrowser::refreshPresetControls()
 
     categoryBox.setText (category, juce::dontSendNotification);
 
-    const auto visible = getVisiblePresetNames (category);
+    const auto visible = processor.getPresetList (category);
     const auto& favourites = processor.getFavouritePresetNames();
 
     presetBox.clear (juce::dontSendNotification);
     for (int j = 0; j < visible.size(); ++j)
-        presetBox.addItem ((favourites.contains (visible[j]) ? favouritePrefix : notFavouritePrefix) + visible[j], j + 1);
+    {
+        const auto& item = visible.getItems()[(size_t) j];
+        presetBox.addItem ((favourites.contains (item.name) ? favouritePrefix : notFavouritePrefix) + item.label, j + 1);
+    }
 
+    // The entry the sound came from; else (a host state, a rename) the first of its name.
     const auto current = processor.getCurrentPresetName();
-    const auto position = visible.indexOf (current);
+    auto position = visible.indexOfEntry (processor.getCurrentPresetEntry());
+    if (position < 0)
+        position = visible.getNames().indexOf (current);
 
     if (position >= 0)
         presetBox.setSelectedId (position + 1, juce::dontSendNotification);
     else
         presetBox.setText (current, juce::dontSendNotification);
+
+    presetBox.setTooltip (getListNote());
 
     updatePresetFavouriteButton();
     noteOwnChange();
@@ -118,30 +143,27 @@ void PresetBrowser::updatePresetFavouriteButton()
     favouriteButton.repaint();
 }
 
+juce::String PresetBrowser::getListNote() const
+{
+    return processor.getUserPresetLibrary().describeProblems();
+}
+
 void PresetBrowser::loadSelectedPreset()
 {
-    const auto visible = getVisiblePresetNames();
+    const auto visible = processor.getPresetList (getCategoryFilter());
     const auto selected = presetBox.getSelectedId();
 
     if (selected < 1 || selected > visible.size())
         return;
 
-    // By name: the first preset of that name wins, factory presets first.
-    const auto index = processor.findFactoryPresetIndex (visible[selected - 1], getCategoryFilter());
-    if (index < 0)
-        return;
-
-    const auto numFactory = (int) processor.getFactoryPresets().size();
-    const auto isFactory = index < numFactory;
-    processor.applyPresetData (isFactory ? processor.getFactoryPresets()[(size_t) index]
-                                         : processor.getUserPresets()[(size_t) (index - numFactory)]);
-    processor.setCurrentPresetIsFactory (isFactory);
-    refreshPresetControls();
+    // That very entry, whatever its name: presets that share one each play their own.
+    if (processor.applyPresetListItem (visible.getItems()[(size_t) (selected - 1)]))
+        refreshPresetControls();
 }
 
 void PresetBrowser::stepVisiblePreset (int delta)
 {
-    const auto visible = getVisiblePresetNames();
+    const auto visible = processor.getPresetList (getCategoryFilter());
     const auto n = visible.size();
 
     if (n == 0)
@@ -149,7 +171,12 @@ void PresetBrowser::stepVisiblePreset (int delta)
 
     auto selected = presetBox.getSelectedId();
     if (selected < 1 || selected > n)
-        selected = juce::jmax (0, visible.indexOf (processor.getCurrentPresetName())) + 1;
+    {
+        auto position = visible.indexOfEntry (processor.getCurrentPresetEntry());
+        if (position < 0)
+            position = visible.getNames().indexOf (processor.getCurrentPresetName());
+        selected = juce::jmax (0, position) + 1;
+    }
 
     const auto next = ((selected - 1 + delta) % n + n) % n + 1;
     presetBox.setSelectedId (next, juce::sendNotificationSync);
@@ -178,11 +205,9 @@ void PresetBrowser::reset()
 {
     processor.engineResetPending.store (true);
 
+    // The first item of every preset is the bank's first entry.
     if (! processor.getFactoryPresets().empty())
-    {
-        processor.applyPresetData (processor.getFactoryPresets().front());
-        processor.setCurrentPresetIsFactory (true);
-    }
+        processor.applyPresetListItem (processor.getPresetList().getItems().front());
 
     categoryBox.setText (processor.getCurrentPresetCategory(), juce::dontSendNotification);
     refreshPresetControls();
@@ -192,7 +217,7 @@ void PresetBrowser::reset()
 void PresetBrowser::inspire()
 {
     processor.applyPresetData (processor.createRandomVorlanePreset());
-    presetBox.setText (inspiredText, juce::dontSendNotification);
+    presetBox.setText (processor.getCurrentPresetName(), juce::dontSendNotification);
     updatePresetFavouriteButton();
     noteOwnChange();
 }
@@ -200,7 +225,7 @@ void PresetBrowser::inspire()
 void PresetBrowser::evolve()
 {
     processor.applyPresetData (processor.evolveCurrentVorlanePreset());
-    presetBox.setText (evolvedText, juce::dontSendNotification);
+    presetBox.setText (processor.getCurrentPresetName(), juce::dontSendNotification);
     updatePresetFavouriteButton();
     noteOwnChange();
 }
@@ -213,7 +238,7 @@ PresetBrowser::FileResult PresetBrowser::loadPresetFile (const juce::File& file)
     if (! preset.has_value())
         return { false, "\"" + file.getFileName() + "\" could not be read as a Vorlane Merva preset. Nothing was changed." };
 
-    applyAsUserPreset (*preset);
+    applyAsUserPreset (*preset, file);
     return { true, {} };
 }
 
@@ -226,15 +251,16 @@ PresetBrowser::FileResult PresetBrowser::savePresetFile (const juce::File& file)
     if (! PresetFileFormat::writeFile (preset, file))
         return { false, "The preset could not be saved as \"" + file.getFullPathName() + "\". Nothing was changed." };
 
-    applyAsUserPreset (preset);
+    applyAsUserPreset (preset, file);
     return { true, {} };
 }
 
-void PresetBrowser::applyAsUserPreset (const PresetData& preset)
+void PresetBrowser::applyAsUserPreset (const PresetData& preset, const juce::File& file)
 {
-    processor.addUserPreset (preset);
-    processor.applyPresetData (preset);
-    processor.setCurrentPresetIsFactory (false);
+    // The folder is read again first, so the file keeps one entry: a replaced
+    // file's entry is updated where it stands.
+    processor.rescanUserPresets();
+    processor.applyPresetListItem (processor.storeUserPreset (preset, file));
     categoryBox.setText (userCategory, juce::dontSendNotification);
     refreshPresetControls();
 }

@@ -10,7 +10,7 @@ struct PresetData;
 // EVOLVE, and the file work behind LOAD and SAVE. All preset state lives in
 // the processor; the boxes only show it. The dialogs are not here, so the
 // file work can be driven with any file.
-class PresetBrowser
+class PresetBrowser : private juce::MouseListener
 {
 public:
     static constexpr const char* allSoundsCategory = "All Sounds";
@@ -18,6 +18,7 @@ public:
 
     PresetBrowser (VorlaneMervaAudioProcessor& processor, juce::ComboBox& categoryBox, juce::ComboBox& presetBox,
                    juce::Button& favouriteButton);
+    ~PresetBrowser() override;
 
     // "<user application data>/Dovik Audio/Vorlane Merva/Presets".
     static juce::File getPresetsFolder();
@@ -30,14 +31,23 @@ public:
     // user preset exists.
     juce::StringArray getCategories() const;
 
-    // The names the preset box lists for the category box's current text.
+    // The labels the preset box lists for the category box's current text:
+    // the presets' names, "Pad (2)" for the second preset named "Pad".
     juce::StringArray getVisiblePresetNames() const;
+
+    // What the preset list could not show (unreadable files, files over the
+    // cap), for its tooltip; empty when it shows everything.
+    juce::String getListNote() const;
 
     // Rebuilds both lists from the processor and selects the current preset.
     // When the list does not hold it, the box shows its name with no item
     // selected: the row never shows a preset that is not playing.
     void refreshPresetControls();
     void updatePresetFavouriteButton();
+
+    // A list is about to open (a press on either box): the presets folder and
+    // the favourites are read again and both lists rebuilt.
+    void listOpening();
 
     // Applies the preset selected in the preset box.
     void loadSelectedPreset();
@@ -77,7 +87,8 @@ public:
 private:
     juce::StringArray getVisiblePresetNames (const juce::String& category) const;
     juce::String getCategoryFilter() const;
-    void applyAsUserPreset (const PresetData& preset);
+    void mouseDown (const juce::MouseEvent&) override;
+    void applyAsUserPreset (const PresetData& preset, const juce::File& file);
     void noteOwnChange();
 
     VorlaneMervaAudioProcessor& processor;

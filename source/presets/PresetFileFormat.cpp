@@ -5,6 +5,8 @@
 #include "PresetFields.h"
 #include "SafeXmlReader.h"
 
+#include <cstring>
+
 namespace
 {
 const juce::Identifier presetType { "VorlaneMervaPreset" };
@@ -190,6 +192,13 @@ juce::File PresetFileFormat::withPresetExtension (const juce::File& chosen)
 
 juce::String PresetFileFormat::presetNameForFile (const juce::File& file)
 {
-    const auto name = file.getFileNameWithoutExtension();
+    // JUCE takes a leading dot for a hidden file's name, not its extension, so
+    // the extension is cut here: ".adpreset" alone has no name part.
+    auto name = file.getFileName();
+    if (name.endsWithIgnoreCase (fileExtension))
+        name = name.dropLastCharacters ((int) std::strlen (fileExtension));
+    else
+        name = file.getFileNameWithoutExtension();
+
     return name.isNotEmpty() ? name : juce::String ("Vorlane User Preset");
 }

@@ -46,9 +46,10 @@ VorlaneMervaAudioProcessor::VorlaneMervaAudioProcessor()
 {
     clearModulationState();
     initialiseFactoryPresets();
+    rescanUserPresets();
 
     if (! factoryPresets.empty())
-        applyPresetData (factoryPresets.front());
+        applyPresetListItem (getPresetList().getItems().front());
 
     // The start sound is where the history begins, not a step in it.
     clearUndoHistory();
@@ -320,6 +321,7 @@ void VorlaneMervaAudioProcessor::changeProgramName (int, const juce::String& new
 {
     const juce::ScopedLock lock (presetIdentityLock);
     currentPresetName = newName;
+    currentPresetEntry = {};
     presetIdentityRevision.fetch_add (1);
 }
 
@@ -350,7 +352,7 @@ void VorlaneMervaAudioProcessor::setCurrentPresetIsFactory (bool isFactory)
 VorlaneMervaAudioProcessor::PresetIdentity VorlaneMervaAudioProcessor::getPresetIdentity() const
 {
     const juce::ScopedLock lock (presetIdentityLock);
-    return { currentPresetName, currentPresetCategory, currentPresetIsFactory };
+    return { currentPresetName, currentPresetCategory, currentPresetIsFactory, currentPresetEntry };
 }
 
 void VorlaneMervaAudioProcessor::setPresetIdentity (const PresetIdentity& identity)
@@ -360,6 +362,7 @@ void VorlaneMervaAudioProcessor::setPresetIdentity (const PresetIdentity& identi
         currentPresetName = identity.name;
         currentPresetCategory = identity.category;
         currentPresetIsFactory = identity.isFactory;
+        currentPresetEntry = identity.entry;
     }
 
     presetIdentityRevision.fetch_add (1);
@@ -418,6 +421,7 @@ void VorlaneMervaAudioProcessor::applyPresetData (const PresetData& preset)
             const juce::ScopedLock lock (presetIdentityLock);
             currentPresetName = preset.name;
             currentPresetCategory = preset.category;
+            currentPresetEntry = {};
         }
 
         presetIdentityRevision.fetch_add (1);
@@ -450,16 +454,20 @@ VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::presetFromVal
     return PresetFileFormat::fromValueTree (tree);
 }
 
-VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::createRandomVorlanePreset() const
+VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::createRandomVorlanePreset()
 {
     juce::Random random;  // seeded from the system: every call is new
-    return PresetGenerator::createRandom (captureCurrentPresetData(), random);
+    auto preset = PresetGenerator::createRandom (captureCurrentPresetData(), random);
+    preset.name << " " << ++numInspired;
+    return preset;
 }
 
-VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::evolveCurrentVorlanePreset() const
+VorlaneMervaAudioProcessor::PresetData VorlaneMervaAudioProcessor::evolveCurrentVorlanePreset()
 {
     juce::Random random;
-    return PresetGenerator::evolve (captureCurrentPresetData(), random);
+    auto preset = PresetGenerator::evolve (captureCurrentPresetData(), random);
+    preset.name << " " << ++numEvolved;
+    return preset;
 }
 
 void VorlaneMervaAudioProcessor::initialiseFactoryPresets()
@@ -469,22 +477,7 @@ void VorlaneMervaAudioProcessor::initialiseFactoryPresets()
 
 juce::StringArray VorlaneMervaAudioProcessor::getFactoryPresetNames (const juce::String& category) const
 {
-    juce::StringArray names;
-
-    auto keep = [&] (const PresetData& preset, bool isFactory)
-    {
-        if (category == "All Sounds" || preset.category == category || (category == "User" && ! isFactory)
-            || (category == "Favourites" && favouritePresetNames.contains (preset.name)))
-            names.add (preset.name);
-    };
-
-    for (const auto& preset : factoryPresets)
-        keep (preset, true);
-
-    for (const auto& preset : userPresets)
-        keep (preset, false);
-
-    return names;
+    return getPresetList (category).getNames();
 }
 
 int VorlaneMervaAudioProcessor::findFactoryPresetIndex (const juce::String& name, const juce::String&) const
@@ -493,19 +486,77 @@ int VorlaneMervaAudioProcessor::findFactoryPresetIndex (const juce::String& name
         if (factoryPresets[i].name == name)
             return (int) i;
 
-    for (size_t i = 0; i < userPresets.size(); ++i)
-        if (userPresets[i].name == name)
+    const auto& user = userPresets.getEntries();
+    for (size_t i = 0; i < user.size(); ++i)
+        if (user[i].preset.name == name)
             return (int) (factoryPresets.size() + i);
 
     return -1;
 }
 
+PresetList VorlaneMervaAudioProcessor::getPresetList (const juce::String& category) const
+{
+    return { factoryPresets, userPresets.getEntries(), favourites.getNames(), category };
+}
+
+void VorlaneMervaAudioProcessor::rescanUserPresets()
+{
+    userPresets.rescan();
+    favourites.reload();
+}
+
+PresetList::Item VorlaneMervaAudioProcessor::storeUserPreset (const PresetData& preset, const juce::File& file)
+{
+    const auto index = userPresets.store (preset, file);
+    const auto all = getPresetList();
+
+    for (const auto& item : all.getItems())
+        if (item.userIndex == index)
+            return item;
+
+    return {};
+}
+
+bool VorlaneMervaAudioProcessor::applyPresetListItem (const PresetList::Item& item)
+{
+    const PresetData* record = nullptr;
+    const auto& user = userPresets.getEntries();
+
+    if (item.isFactory())
+    {
+        if (item.bankIndex < (int) factoryPresets.size())
+            record = &factoryPresets[(size_t) item.bankIndex];
+    }
+    else if (item.file != juce::File())
+    {
+        if (const auto index = userPresets.indexOfFile (item.file); index >= 0)
+            record = &user[(size_t) index].preset;
+    }
+    else if (item.userIndex >= 0 && item.userIndex < (int) user.size() && user[(size_t) item.userIndex].file == juce::File())
+    {
+        record = &user[(size_t) item.userIndex].preset;
+    }
+
+    if (record == nullptr)
+        return false;
+
+    applyPresetData (*record);
+
+    const juce::ScopedLock lock (presetIdentityLock);
+    currentPresetEntry = item;
+    currentPresetIsFactory = item.isFactory();
+    return true;
+}
+
+PresetList::Item VorlaneMervaAudioProcessor::getCurrentPresetEntry() const
+{
+    const juce::ScopedLock lock (presetIdentityLock);
+    return currentPresetEntry;
+}
+
 void VorlaneMervaAudioProcessor::setFavourite (const juce::String& presetName, bool isFavourite)
 {
-    if (isFavourite)
-        favouritePresetNames.addIfNotAlreadyThere (presetName);
-    else
-        favouritePresetNames.removeString (presetName);
+    favourites.setFavourite (presetName, isFavourite);
 }
 
 //==============================================================================
@@ -572,6 +623,7 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
         currentPresetName = tree.getProperty (presetNameProperty, currentPresetName).toString();
         currentPresetCategory = tree.getProperty (presetCategoryProperty, currentPresetCategory).toString();
         currentPresetIsFactory = FiniteValueReader::readFlag (tree.getProperty (presetIsFactoryProperty), false);
+        currentPresetEntry = {};
     }
 
     presetIdentityRevision.fetch_add (1);

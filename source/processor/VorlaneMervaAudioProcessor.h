@@ -4,7 +4,10 @@
 #include "../engine/VorlaneEngine.h"
 #include "../modulation/VorlaneModulationEngine.h"
 #include "../modulation/VorlaneModulationTargets.h"
+#include "../presets/FavouritePresetStore.h"
 #include "../presets/PresetData.h"
+#include "../presets/PresetList.h"
+#include "../presets/UserPresetLibrary.h"
 #include "VorlaneParameterReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -129,8 +132,10 @@ public:
 
     // INSPIRE: a new random sound made from the current one. EVOLVE: the
     // current sound nudged. Neither applies the record; the caller does.
-    PresetData createRandomVorlanePreset() const;
-    PresetData evolveCurrentVorlanePreset() const;
+    // Each result is numbered within this instance's life ("Inspired Vorlane
+    // 2"), so that generated sounds can be told apart.
+    PresetData createRandomVorlanePreset();
+    PresetData evolveCurrentVorlanePreset();
 
     // Rebuilds the 32-entry factory bank.
     void initialiseFactoryPresets();
@@ -144,9 +149,35 @@ public:
     int findFactoryPresetIndex (const juce::String& name, const juce::String& category) const;
 
     const std::vector<PresetData>& getFactoryPresets() const noexcept { return factoryPresets; }
-    const std::vector<PresetData>& getUserPresets() const noexcept { return userPresets; }
-    void addUserPreset (const PresetData& preset) { userPresets.push_back (preset); }
-    const juce::StringArray& getFavouritePresetNames() const noexcept { return favouritePresetNames; }
+
+    // The user presets: the presets folder's files (read at construction and
+    // at each rescan) and the presets loaded from elsewhere.
+    const std::vector<UserPresetLibrary::Entry>& getUserPresets() const noexcept { return userPresets.getEntries(); }
+    const UserPresetLibrary& getUserPresetLibrary() const noexcept { return userPresets; }
+    void addUserPreset (const PresetData& preset) { userPresets.add (preset); }
+
+    // The record now in `file` becomes that file's user preset, replacing its
+    // entry when it is listed; returns the entry's list item.
+    PresetList::Item storeUserPreset (const PresetData& preset, const juce::File& file);
+
+    // Reads the presets folder and the favourites file again (another
+    // instance, or the user, may have changed them).
+    void rescanUserPresets();
+
+    // The list a category shows (see PresetList), or every preset.
+    PresetList getPresetList (const juce::String& category = PresetList::allSounds) const;
+
+    // Applies a list item's record, makes it the current entry and sets
+    // whether the current preset is a factory one. False, changing nothing,
+    // when the item's preset is no longer there.
+    bool applyPresetListItem (const PresetList::Item& item);
+
+    // The list item the current sound was applied from; an invalid item after
+    // anything else set the sound (a generator, a host state, a rename).
+    PresetList::Item getCurrentPresetEntry() const;
+
+    // Favourites are shared by every instance through their settings file.
+    const juce::StringArray& getFavouritePresetNames() const noexcept { return favourites.getNames(); }
     void setFavourite (const juce::String& presetName, bool isFavourite);
 
     // Counts changes of the current preset's identity (a preset applied, a
@@ -160,6 +191,7 @@ public:
         juce::String name;
         juce::String category;
         bool isFactory = true;
+        PresetList::Item entry;  // the list entry it came from, if any
     };
     PresetIdentity getPresetIdentity() const;
     void setPresetIdentity (const PresetIdentity& identity);
@@ -198,8 +230,10 @@ private:
     juce::AudioProcessorValueTreeState parameters;
 
     std::vector<PresetData> factoryPresets;
-    std::vector<PresetData> userPresets;
-    juce::StringArray favouritePresetNames;
+    UserPresetLibrary userPresets { UserPresetLibrary::getDefaultFolder() };
+    FavouritePresetStore favourites { FavouritePresetStore::getDefaultFile() };
+    int numInspired = 0;
+    int numEvolved = 0;
 
     // Identity of the current sound. The host may ask for the state on any
     // thread, so the three values are guarded together.
@@ -207,6 +241,7 @@ private:
     juce::String currentPresetName { "Aurelium Thread" };
     juce::String currentPresetCategory { "Luminous Filaments" };
     bool currentPresetIsFactory = true;
+    PresetList::Item currentPresetEntry;
     std::atomic<juce::uint32> presetIdentityRevision { 0 };
 
     VorlaneEngine engine;

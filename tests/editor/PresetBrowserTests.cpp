@@ -138,7 +138,8 @@ TEST_F (PresetRowFixture, ResetPlaysTheFirstBankEntryFromACleanEngine)
 
 TEST_F (PresetRowFixture, InspireAndEvolveChangeTheSoundAndNameItInTheBox)
 {
-    for (const auto& [button, text] : { std::pair ("INSPIRE", "Inspired Ensemble"), std::pair ("EVOLVE", "Evolved Ensemble") })
+    for (const auto& [button, text] : { std::pair ("INSPIRE", "Inspired Vorlane 1"), std::pair ("EVOLVE", "Evolved Vorlane 1"),
+                                        std::pair ("INSPIRE", "Inspired Vorlane 2") })
     {
         const auto before = processor().captureCurrentPresetData();
         const auto users = processor().getUserPresets().size();
@@ -171,7 +172,7 @@ TEST_F (PresetRowFixture, SavingAndLoadingRoundTripASoundThroughAFile)
     EXPECT_EQ (current(), "Pad");
     EXPECT_FALSE (processor().isCurrentPresetFactory());
     ASSERT_EQ (processor().getUserPresets().size(), 1u);
-    EXPECT_EQ (processor().getUserPresets()[0].category, "User");
+    EXPECT_EQ (processor().getUserPresets()[0].preset.category, "User");
     EXPECT_EQ (itemsOf (categoryBox()).size(), 10);
     EXPECT_EQ (categoryBox().getText(), "User");
     EXPECT_EQ (presetBox().getText(), whiteStar + " Pad");
@@ -183,7 +184,7 @@ TEST_F (PresetRowFixture, SavingAndLoadingRoundTripASoundThroughAFile)
     editor().openPresetFile (file);
     EXPECT_EQ (current(), "Pad");
     EXPECT_NEAR (open.parameter ("mainTension"), saved, 1.0e-3f);
-    EXPECT_EQ (processor().getUserPresets().size(), 2u);
+    EXPECT_EQ (processor().getUserPresets().size(), 1u);  // the same file: the same entry
     EXPECT_EQ (categoryBox().getText(), "User");
 
     // A file chosen with another extension gets the preset extension added.
@@ -192,26 +193,151 @@ TEST_F (PresetRowFixture, SavingAndLoadingRoundTripASoundThroughAFile)
     EXPECT_EQ (current(), "Pad.txt");
 }
 
-TEST_F (PresetRowFixture, TwoPresetsOfOneNamePlayTheFirst)
+TEST_F (PresetRowFixture, PresetsThatShareANamePlayTheirOwnSounds)
 {
+    // Two files holding presets of one name, and one named like a bank entry.
     editor().savePresetAs (folder.getChildFile ("Twin"));
     const auto first = open.parameter ("mainAir");
     open.setParameter ("mainAir", first > 0.5f ? 0.1f : 0.9f);
-    PresetBrowser (processor(), categoryBox(), presetBox(), star()).savePresetFile (folder.getChildFile ("Twin2.adpreset"));
+    const auto second = open.parameter ("mainAir");
+    editor().savePresetAs (folder.getChildFile ("Twin2"));
+    auto renamed = PresetFileFormat::readFile (folder.getChildFile ("Twin2.adpreset"));
+    ASSERT_TRUE (renamed.has_value());
+    renamed->name = "Twin";
+    ASSERT_TRUE (PresetFileFormat::writeFile (*renamed, folder.getChildFile ("Twin2.adpreset")));
+    editor().openPresetFile (folder.getChildFile ("Twin2.adpreset"));
 
-    auto second = PresetFileFormat::readFile (folder.getChildFile ("Twin2.adpreset"));
-    ASSERT_TRUE (second.has_value());
-    second->name = "Twin";
-    processor().addUserPreset (*second);
-    editor().refreshPresetControls();
+    open.setParameter ("mainAir", 0.5f);
+    const auto& bank = processor().getFactoryPresets();
+    auto twinOfBank = bank[25];
+    twinOfBank.mainDensity = bank[25].mainDensity > 0.5f ? 0.05f : 0.95f;
+    ASSERT_TRUE (PresetFileFormat::writeFile (twinOfBank, folder.getChildFile ("Crystal.adpreset")));
+    editor().openPresetFile (folder.getChildFile ("Crystal.adpreset"));
+
     choose (categoryBox(), "User");
+    EXPECT_EQ (itemsOf (presetBox()), juce::StringArray (juce::Array<juce::String> { whiteStar + " Twin", whiteStar + " Twin (2)",
+                                                                                     whiteStar + " " + bank[25].name + " (2)" }));
 
-    const auto items = itemsOf (presetBox());
-    EXPECT_EQ (items.indexOf (whiteStar + " Twin"), 0);
-    EXPECT_EQ (items.indexOf (whiteStar + " Twin", false, 1), 2);
+    struct Pick
+    {
+        const char* category;
+        juce::String item;
+        const char* parameter;
+        float expected;
+        bool isFactory;
+    };
 
-    presetBox().setSelectedId (3, juce::sendNotificationSync);
+    for (const auto& pick : { Pick { "User", whiteStar + " Twin (2)", "mainAir", second, false },
+                              Pick { "User", whiteStar + " Twin", "mainAir", first, false },
+                              Pick { "User", whiteStar + " " + bank[25].name + " (2)", "mainDensity", twinOfBank.mainDensity, false },
+                              Pick { "All Sounds", whiteStar + " " + bank[25].name, "mainDensity", bank[25].mainDensity, true },
+                              Pick { "All Sounds", whiteStar + " Twin (2)", "mainAir", second, false } })
+    {
+        choose (categoryBox(), pick.category);
+        choose (presetBox(), pick.item);
+        EXPECT_NEAR (open.parameter (pick.parameter), pick.expected, 1.0e-3f) << pick.item;
+        EXPECT_EQ (processor().isCurrentPresetFactory(), pick.isFactory) << pick.item;
+
+        // The list rebuilt after the pick shows the very item picked, and the arrows step on from it.
+        EXPECT_EQ (presetBox().getText(), pick.item);
+    }
+
+    click (findButton (editor(), "<"));
+    EXPECT_EQ (presetBox().getText(), whiteStar + " Twin");
     EXPECT_NEAR (open.parameter ("mainAir"), first, 1.0e-3f);
+}
+
+TEST_F (PresetRowFixture, ReplacingAFileUpdatesItsEntryInPlace)
+{
+    for (const auto* name : { "Alpha", "Beta", "Gamma" })
+        editor().savePresetAs (folder.getChildFile (name));
+
+    choose (presetBox(), whiteStar + " Beta");
+    open.setParameter ("mainDensity", 0.91f);
+    // What the question's Replace leads to.
+    ASSERT_TRUE (PresetBrowser (processor(), categoryBox(), presetBox(), star()).savePresetFile (folder.getChildFile ("Beta.adpreset")).succeeded);
+
+    EXPECT_EQ (itemsOf (presetBox()), juce::StringArray (juce::Array<juce::String> { whiteStar + " Alpha", whiteStar + " Beta", whiteStar + " Gamma" }));
+    EXPECT_EQ (presetBox().getSelectedId(), 2);
+    ASSERT_EQ (processor().getUserPresets().size(), 3u);
+    EXPECT_NEAR (processor().getUserPresets()[1].preset.mainDensity, 0.91f, 1.0e-3f);
+
+    open.setParameter ("mainDensity", 0.2f);
+    choose (presetBox(), whiteStar + " Alpha");
+    choose (presetBox(), whiteStar + " Beta");
+    EXPECT_NEAR (open.parameter ("mainDensity"), 0.91f, 1.0e-3f);
+}
+
+TEST (PresetRowAfterARestart, ShowsTheSavedPresetsAndFavouritesAgain)
+{
+    auto window = std::make_unique<OpenEditor>();
+    auto box = [&window] (const char* title) -> juce::ComboBox& { return findTitled<juce::ComboBox> (*window->editor, title); };
+    auto star = [&window]() -> juce::TextButton& { return findTitled<juce::TextButton> (*window->editor, "Favourite"); };
+    auto choose = [] (juce::ComboBox& b, const juce::String& text)
+    {
+        const auto index = PresetRowFixture::itemsOf (b).indexOf (text);
+        ASSERT_GE (index, 0) << text;
+        b.setSelectedItemIndex (index, juce::sendNotificationSync);
+    };
+
+    ASSERT_TRUE (PresetBrowser::getPresetsFolder().createDirectory());
+    window->setParameter ("mainDensity", 0.321f);
+    window->editor->savePresetAs (PresetBrowser::getPresetsFolder().getChildFile ("Night Bed"));
+    click (star());
+    choose (box ("CATEGORY"), "All Sounds");
+    choose (box ("PRESET"), whiteStar + " Veyra Canticle");
+    click (star());
+
+    // The host quits and starts again: a new processor and window on the same home.
+    window.reset();
+    window = std::make_unique<OpenEditor>();
+
+    EXPECT_TRUE (PresetRowFixture::itemsOf (box ("CATEGORY")).contains ("User"));
+    choose (box ("CATEGORY"), "User");
+    EXPECT_EQ (PresetRowFixture::itemsOf (box ("PRESET")), juce::StringArray (blackStar + " Night Bed"));
+    EXPECT_EQ (window->processor.getCurrentPresetName(), "Night Bed");
+    EXPECT_NEAR (window->parameter ("mainDensity"), 0.321f, 1.0e-3f);
+    EXPECT_EQ (star().getButtonText(), blackStar);
+
+    choose (box ("CATEGORY"), "All Sounds");
+    EXPECT_EQ (box ("PRESET").getItemText (1), blackStar + " Veyra Canticle");
+    EXPECT_EQ (box ("PRESET").getItemText (2), whiteStar + " Radiant Impulse");
+}
+
+TEST_F (PresetRowFixture, OpeningAListReadsTheFolderAndTheFavouritesAgain)
+{
+    ASSERT_TRUE (PresetBrowser::getPresetsFolder().createDirectory());
+    PresetData dropped;
+    dropped.name = "Dropped In";
+    ASSERT_TRUE (PresetFileFormat::writeFile (dropped, PresetBrowser::getPresetsFolder().getChildFile ("dropped.adpreset")));
+    PresetBrowser::getPresetsFolder().getChildFile ("broken.adpreset").replaceWithText ("not a preset");
+
+    // Another instance stars a preset.
+    VorlaneMervaAudioProcessor other;
+    other.setFavourite ("Aurelium Thread", true);
+
+    EXPECT_FALSE (itemsOf (categoryBox()).contains ("User"));
+    EXPECT_EQ (presetBox().getItemText (0), whiteStar + " Aurelium Thread");
+
+    PresetBrowser (processor(), categoryBox(), presetBox(), star()).listOpening();
+    EXPECT_TRUE (itemsOf (categoryBox()).contains ("User"));
+    EXPECT_EQ (presetBox().getItemText (0), blackStar + " Aurelium Thread");
+    EXPECT_EQ (star().getButtonText(), blackStar);
+    EXPECT_TRUE (itemsOf (presetBox()).contains (whiteStar + " Dropped In"));
+
+    // The file that could not be read is named in the list's tooltip.
+    EXPECT_TRUE (presetBox().getTooltip().contains ("broken.adpreset")) << presetBox().getTooltip();
+    PresetBrowser::getPresetsFolder().getChildFile ("broken.adpreset").deleteFile();
+    PresetBrowser (processor(), categoryBox(), presetBox(), star()).listOpening();
+    EXPECT_TRUE (presetBox().getTooltip().isEmpty());
+}
+
+TEST_F (PresetRowFixture, AFileNamedOnlyByTheExtensionSavesTheFallbackName)
+{
+    editor().savePresetAs (folder.getChildFile (".adpreset"));
+    EXPECT_EQ (current(), "Vorlane User Preset");
+    EXPECT_EQ (PresetFileFormat::readFile (folder.getChildFile (".adpreset"))->name, "Vorlane User Preset");
+    EXPECT_EQ (presetBox().getText(), whiteStar + " Vorlane User Preset");
 }
 
 TEST_F (PresetRowFixture, AFileThatIsNotAPresetChangesNothing)

@@ -127,7 +127,7 @@ TEST_F (DialogFixture, LoadGoesThroughTheFileDialog)
 
     EXPECT_EQ (numModalComponents(), 0);
     EXPECT_EQ (open->processor.getCurrentPresetName(), "Chosen");
-    EXPECT_EQ (open->processor.getUserPresets().size(), 2u);
+    EXPECT_EQ (open->processor.getUserPresets().size(), 1u);  // the file saved and loaded is one entry
 }
 
 TEST_F (DialogFixture, SaveMakesThePresetsFolderAndStartsThere)

@@ -194,6 +194,11 @@ TEST (PresetFileNames, AppendTheExtensionAndNameThePreset)
     EXPECT_EQ (PresetFileFormat::withPresetExtension (base.getChildFile ("Pad")).getFileName(), "Pad.adpreset");
     EXPECT_EQ (PresetFileFormat::presetNameForFile (base.getChildFile ("Warm Bed.adpreset")), "Warm Bed");
     EXPECT_EQ (PresetFileFormat::presetNameForFile (juce::File()), "Vorlane User Preset");
+
+    // A file named only by the extension has no name part: JUCE would call all of it the name.
+    for (const auto* bare : { ".adpreset", ".ADPRESET" })
+        EXPECT_EQ (PresetFileFormat::presetNameForFile (base.getChildFile (bare)), "Vorlane User Preset") << bare;
+    EXPECT_EQ (PresetFileFormat::presetNameForFile (base.getChildFile (".Hidden.adpreset")), ".Hidden");
 }
 
 TEST (PresetTree, ProcessorMembersUseTheSameFormat)

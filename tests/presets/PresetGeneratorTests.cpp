@@ -260,15 +260,15 @@ TEST (GeneratedPreset, TheProcessorsCallsAreFreshEveryTimeAndChangeNothing)
     const auto b = processor.createRandomVorlanePreset();
     const auto evolved = processor.evolveCurrentVorlanePreset();
     EXPECT_NE (a.mainDensity, b.mainDensity);
-    EXPECT_EQ (evolved.name, "Evolved Vorlane");
+    EXPECT_EQ (evolved.name, "Evolved Vorlane 1");
 
     const auto after = processor.captureCurrentPresetData();
     EXPECT_EQ (after.mainDensity, before.mainDensity);
     EXPECT_EQ (processor.getCurrentPresetName(), "Aurelium Thread");
 
     processor.applyPresetData (a);
-    EXPECT_EQ (processor.getCurrentPresetName(), "Inspired Vorlane");
-    EXPECT_EQ (processor.getProgramName (0), "Inspired Vorlane");
+    EXPECT_EQ (processor.getCurrentPresetName(), "Inspired Vorlane 1");
+    EXPECT_EQ (processor.getProgramName (0), "Inspired Vorlane 1");
     EXPECT_TRUE (processor.isCurrentPresetFactory());  // the caller decides
 }
 

@@ -107,6 +107,60 @@ TEST (PresetRecord, ApplyThenCaptureGivesTheRecordBack)
     }
 }
 
+// A sound that a file or a capture cannot supply falls back to the record's
+// defaults, a parameter to its own: both must be the same sound.
+TEST (PresetRecord, EveryDefaultEqualsItsParametersDefault)
+{
+    const PresetData defaults;
+    int checked = 0;
+
+    for (const auto& list : { getPresetSoundFields(), getPresetEffectFields(), getPresetCoreFields() })
+    {
+        for (const auto& field : list)
+        {
+            const auto* definition = findVorlaneParameterDefinition (field.parameterId);
+            ASSERT_NE (definition, nullptr) << field.name;
+            EXPECT_NEAR (field.get (defaults), definition->defaultValue, 1.0e-6f * std::max (1.0f, std::abs (definition->defaultValue)))
+                << field.name << " (" << field.parameterId << ")";
+            ++checked;
+        }
+    }
+
+    for (int slot = 1; slot <= PresetData::numMatrixSlots; ++slot)
+    {
+        const auto index = (size_t) slot - 1;
+        const std::pair<const char*, float> parts[] = { { "Enabled", defaults.matrixEnabled[index] ? 1.0f : 0.0f },
+                                                         { "Source", (float) defaults.matrixSource[index] },
+                                                         { "Target", (float) defaults.matrixTarget[index] },
+                                                         { "Amount", defaults.matrixAmount[index] } };
+        for (const auto& [part, value] : parts)
+        {
+            const auto id = matrixSlotParameterId (slot, part);
+            const auto* definition = findVorlaneParameterDefinition (id.toRawUTF8());
+            ASSERT_NE (definition, nullptr) << id;
+            EXPECT_EQ (value, definition->defaultValue) << id;
+        }
+    }
+
+    EXPECT_GT (checked, 0);
+
+    // And a fresh parameter set reads its defaults back as the default record
+    // (up to the parameter's step).
+    VorlaneMervaAudioProcessor processor;
+    resetParametersToDefaults (processor);
+    const auto captured = processor.captureCurrentPresetData();
+    for (const auto& list : { getPresetSoundFields(), getPresetEffectFields(), getPresetCoreFields() })
+    {
+        for (const auto& field : list)
+        {
+            const auto step = findVorlaneParameterDefinition (field.parameterId)->interval;
+            EXPECT_NEAR (field.get (captured), field.get (defaults), std::max (step * 0.5f, 1.0e-4f * std::max (1.0f, std::abs (field.get (defaults)))))
+                << field.name;
+        }
+    }
+    EXPECT_EQ (captured.matrixAmount, defaults.matrixAmount);
+}
+
 TEST (PresetRecord, LeavesTheEightyTwoParametersWithoutAFieldAlone)
 {
     VorlaneMervaAudioProcessor processor;

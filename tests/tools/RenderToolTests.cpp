@@ -151,6 +151,56 @@ TEST_F (RenderToolTest, ListsTheFactoryBankInOrder)
     EXPECT_EQ (lines[31], "Vorlane Realms/Vorlane Grand Merva");
 }
 
+// The presets folder of the test's own home, which the tool finds as the plug-in does.
+TEST_F (RenderToolTest, ListsAndPlaysTheUserPresetsOfThePresetsFolder)
+{
+    const auto presets = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile ("Dovik Audio/Vorlane Merva/Presets");
+    ASSERT_TRUE (presets.createDirectory());
+
+    // Two files with one name, one named like a bank entry, and one that is no preset.
+    const auto writePreset = [&presets] (const juce::String& file, const juce::String& name, double brightness)
+    {
+        return presets.getChildFile (file).replaceWithText ("<VorlaneMervaPreset name=\"" + name + "\" category=\"User\" "
+                                                            "matrixTargetSchemaVersion=\"2\" mainBrightness=\""
+                                                            + juce::String (brightness) + "\"/>");
+    };
+    ASSERT_TRUE (writePreset ("a.adpreset", "Night Pad", 0.1));
+    ASSERT_TRUE (writePreset ("b.adpreset", "Night Pad", 0.9));
+    ASSERT_TRUE (writePreset ("c.adpreset", "Crystal Phase", 0.2));
+    ASSERT_TRUE (presets.getChildFile ("broken.adpreset").replaceWithText ("not a preset"));
+
+    const auto listing = tool_testing::runTool (VORLANE_RENDER_TOOL, { "--list-presets" }, juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (listing.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (listing.output.trim());
+    ASSERT_EQ (lines.size(), 35) << listing.output;
+    EXPECT_EQ (lines[0], "Luminous Filaments/Aurelium Thread");
+    EXPECT_EQ (juce::StringArray (lines.begin() + 32, 3),
+               juce::StringArray ({ "User/Crystal Phase (2)", "User/Night Pad", "User/Night Pad (2)" }));
+    EXPECT_TRUE (runToolForStandardError ({ "--list-presets" }).contains ("broken.adpreset"));
+
+    // Each label plays its own record: the saved copy of the sound tells which.
+    const auto midi = writeMidiFile ("one-note.mid");
+    for (const auto& [label, brightness] : { std::pair ("Night Pad", 0.1), std::pair ("Night Pad (2)", 0.9),
+                                             std::pair ("Crystal Phase (2)", 0.2) })
+    {
+        const auto saved = folder.getChildFile ("played.adpreset");
+        const auto run = runTool ({ "--preset", label, "--midi", midi.getFullPathName(), "--tail", "0.1", "--out",
+                                    folder.getChildFile ("u.wav").getFullPathName(), "--save-preset", saved.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << label << ": " << run.output;
+        const auto xml = juce::parseXML (saved);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_NEAR (xml->getDoubleAttribute ("mainBrightness"), brightness, 1.0e-3) << label;
+    }
+
+    // The bank entry keeps its own name.
+    const auto bank = runTool ({ "--preset", "Crystal Phase", "--midi", midi.getFullPathName(), "--tail", "0.1", "--out",
+                                 folder.getChildFile ("f.wav").getFullPathName(), "--save-preset",
+                                 folder.getChildFile ("bank.adpreset").getFullPathName() });
+    ASSERT_EQ (bank.exitCode, 0) << bank.output;
+    EXPECT_GT (std::abs (juce::parseXML (folder.getChildFile ("bank.adpreset"))->getDoubleAttribute ("mainBrightness") - 0.2), 0.01);
+}
+
 TEST_F (RenderToolTest, RendersAPresetAndSavesTheSoundAsAUserPreset)
 {
     const auto midi = writeMidiFile ("one-note.mid");

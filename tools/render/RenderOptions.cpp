@@ -130,7 +130,7 @@ const std::vector<OptionDefinition>& getOptionTable()
               return juce::String();
           } },
 
-        { "--preset", {}, "NAME", "Aurelium Thread", "applies a factory preset by name (--list-presets shows them)",
+        { "--preset", {}, "NAME", "Aurelium Thread", "applies a factory or user preset by name (--list-presets shows them)",
           [] (RenderOptions& options, const juce::String& value, const juce::File&)
           {
               options.presetName = value;
@@ -163,7 +163,7 @@ const std::vector<OptionDefinition>& getOptionTable()
           [] (RenderOptions& options, const juce::String& value, const juce::File& folder)
           { return takeFile (options.spectrogramFile, "--spectrogram", value, folder); } },
 
-        { "--list-presets", {}, {}, {}, "prints the factory presets as Category/Name, one a line, and exits",
+        { "--list-presets", {}, {}, {}, "prints the factory presets as Category/Name, then the user presets as User/Name, and exits",
           [] (RenderOptions& options, const juce::String&, const juce::File&)
           {
               options.listPresets = true;

@@ -79,6 +79,15 @@ int main (int argc, char* argv[])
         VorlaneMervaAudioProcessor processor;
         for (const auto& preset : processor.getFactoryPresets())
             std::cout << preset.category << "/" << preset.name << std::endl;
+
+        // The user presets as the window lists them, each by the label --preset takes.
+        const auto userPresets = processor.getPresetList (PresetList::user);
+        for (const auto& item : userPresets.getItems())
+            std::cout << PresetList::user << "/" << item.label << std::endl;
+
+        const auto problems = processor.getUserPresetLibrary().describeProblems();
+        if (problems.isNotEmpty())
+            std::cerr << "vorlane-render: " << problems.replace ("\n", " ") << std::endl;
         return 0;
     }
 
@@ -117,13 +126,11 @@ int main (int argc, char* argv[])
 
     if (options.presetName.isNotEmpty())
     {
-        const auto index = processor.findFactoryPresetIndex (options.presetName, {});
-        const auto& bank = processor.getFactoryPresets();
-        if (index < 0 || index >= (int) bank.size())
-            return fail ("no factory preset named '" + options.presetName + "' (see --list-presets)");
-
-        processor.applyPresetData (bank[(size_t) index]);
-        processor.setCurrentPresetIsFactory (true);
+        // By the list's label: a bank entry's name, or a user preset's ("Pad (2)" for the second "Pad").
+        const auto all = processor.getPresetList();
+        const auto index = all.indexOfLabel (options.presetName);
+        if (index < 0 || ! processor.applyPresetListItem (all.getItems()[(size_t) index]))
+            return fail ("no preset named '" + options.presetName + "' (see --list-presets)");
     }
     else if (presetFromFile.has_value())
     {
