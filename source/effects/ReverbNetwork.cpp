@@ -24,22 +24,13 @@ struct ReverbNetworkKernel
 // The same kernel for AVX2, without FMA so that products round as in the
 // portable build.
 #if defined(__x86_64__)
- #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
+ VORLANE_AVX2_REGION_BEGIN
  #define VORLANE_KERNEL_NAMESPACE avx2_reverb_lanes
  #define VORLANE_KERNEL_FUNCTION stepAvx2
  #include "ReverbNetworkKernel.inl"
  #undef VORLANE_KERNEL_NAMESPACE
  #undef VORLANE_KERNEL_FUNCTION
-  #if defined(__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
+ VORLANE_AVX2_REGION_END
 #endif
 
 namespace dovik

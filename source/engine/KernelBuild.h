@@ -11,3 +11,15 @@ public:
     static bool avx2InUse() noexcept;
     static void useAvx2 (bool useIt) noexcept;
 };
+
+// Between these two, every function is built for AVX2 (and not FMA: fused
+// multiply-adds would round differently from the portable build). Kernels
+// include their code twice, once plain and once inside this region.
+#if defined(__clang__)
+ #define VORLANE_AVX2_REGION_BEGIN \
+     _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
+ #define VORLANE_AVX2_REGION_END _Pragma ("clang attribute pop")
+#else
+ #define VORLANE_AVX2_REGION_BEGIN _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+ #define VORLANE_AVX2_REGION_END _Pragma ("GCC pop_options")
+#endif

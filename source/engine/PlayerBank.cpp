@@ -79,22 +79,13 @@ struct PlayerBankKernel
 // sound away from the plain formulas it is checked against), chosen at run
 // time, so the plug-in runs on any x86-64 CPU.
 #if defined(__x86_64__)
- #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
+ VORLANE_AVX2_REGION_BEGIN
  #define VORLANE_KERNEL_NAMESPACE avx2_lanes
  #define VORLANE_KERNEL_FUNCTION renderAvx2
  #include "PlayerBankKernel.inl"
  #undef VORLANE_KERNEL_NAMESPACE
  #undef VORLANE_KERNEL_FUNCTION
- #if defined(__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
+VORLANE_AVX2_REGION_END
 #endif
 
 float PlayerBank::nyquistFade (float cyclesPerSample) noexcept

@@ -20,22 +20,13 @@ struct VoiceFilterLanesKernel
 // The same kernel for AVX2, without FMA so that products round as the plain
 // formulas do.
 #if defined(__x86_64__)
- #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target ("avx2")
- #endif
+ VORLANE_AVX2_REGION_BEGIN
  #define VORLANE_KERNEL_NAMESPACE avx2_filter_lanes
  #define VORLANE_KERNEL_FUNCTION processAvx2
  #include "VoiceFilterLanesKernel.inl"
  #undef VORLANE_KERNEL_NAMESPACE
  #undef VORLANE_KERNEL_FUNCTION
- #if defined(__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
+VORLANE_AVX2_REGION_END
 #endif
 
 void VoiceFilterLanes::process (const Voice* voices, int numVoices) noexcept
