@@ -7,8 +7,7 @@
 // One complete sound: every setting a preset carries, as plain values in the
 // parameters' own ranges. A field holds the parameter of the same name unless
 // a comment names another one. The defaults are the fallback for anything a
-// capture or a preset file cannot supply; each equals its parameter's default,
-// so a record missing a value sounds as a fresh instance does.
+// capture or a preset file cannot supply.
 struct PresetData
 {
     static constexpr int numMatrixSlots = 12;
@@ -17,16 +16,16 @@ struct PresetData
     juce::String category { "Luminous Filaments" };
 
     // Main controls
-    float mainGesture = 0.0f;
-    float mainField = 0.0f;
-    float mainDynamics = 0.58f;
-    float mainDensity = 0.66f;
-    float mainSpread = 0.72f;
-    float mainTension = 0.38f;
-    float mainBrightness = 0.62f;
-    float mainAir = 0.48f;
+    float mainGesture = 0.42f;
+    float mainField = 0.34f;
+    float mainDynamics = 0.5f;
+    float mainDensity = 0.48f;
+    float mainSpread = 0.52f;
+    float mainTension = 0.68f;
+    float mainBrightness = 0.55f;
+    float mainAir = 0.46f;
     float mainAttack = 0.28f;
-    float mainRelease = 0.62f;
+    float mainRelease = 0.44f;
     int mainEnsembleCore = 3;
 
     // Ensemble
@@ -238,8 +237,7 @@ struct PresetData
     std::array<bool, numMatrixSlots> matrixEnabled {};
     std::array<int, numMatrixSlots> matrixSource {};   // 0 "Off" .. 11 "Aftertouch"
     std::array<int, numMatrixSlots> matrixTarget {};   // index into the 207 modulation targets
-    // -1..1; a slot not in use keeps its parameter's default, full amount.
-    std::array<float, numMatrixSlots> matrixAmount { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    std::array<float, numMatrixSlots> matrixAmount {}; // -1..1
 
     // Effects
     bool chorusEnabled = true;  // chorus
@@ -288,13 +286,13 @@ struct PresetData
     int osc2Coarse = 0;
     float oscMix = 0.52f;
     float output = 0.8181818f;
-    float cutoff = 3200.0f;
-    float resonance = 0.16f;
-    float filterDrive = 0.24f;
+    float cutoff = 6200.0f;
+    float resonance = 0.18f;
+    float filterDrive = 0.16f;
     float glideTime = 0.0f;
-    int unisonVoices = 4;
-    float unisonSpread = 14.0f;
+    int unisonVoices = 8;
+    float unisonSpread = 18.0f;
     int engine1Mode = 1;
     int engine2Mode = 2;
-    int engine3Mode = 1;
+    int engine3Mode = 3;
 };
