@@ -73,13 +73,14 @@ juce::TextButton* findButton (juce::Component& root, const juce::String& text)
     return nullptr;
 }
 
-// Clicks as a user does: the click arrives as a message.
+// Clicks as a user does: the click arrives as a message, and the button
+// shows itself pressed for 100 ms before it is drawn released again.
 void click (juce::Button* button)
 {
     if (button != nullptr)
     {
         button->triggerClick();
-        runMessageLoop (20);
+        runMessageLoop (250);
     }
 }
 
@@ -100,8 +101,21 @@ bool isMenuScene (SnapshotScene scene)
 // list may reach beyond the window, so the picture grows to hold it all.
 juce::Image drawWithOpenMenu (juce::Component& window, juce::ComboBox& box)
 {
+    // The list opens asynchronously; on a busy machine that can take a while.
     box.showPopup();
-    runMessageLoop (300);
+    auto& desktop = juce::Desktop::getInstance();
+    const auto listShows = [&]
+    {
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != &window && c->isVisible())
+                return true;
+        return false;
+    };
+
+    for (int waited = 0; waited < 5000 && ! listShows(); waited += 50)
+        runMessageLoop (50);
+
+    runMessageLoop (200);
 
     struct Layer
     {
@@ -110,7 +124,6 @@ juce::Image drawWithOpenMenu (juce::Component& window, juce::ComboBox& box)
     };
 
     std::vector<Layer> layers { { window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), window.getScreenBounds() } };
-    auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
