@@ -92,7 +92,11 @@ TEST (WindowGolden, LooksAsItsGoldenPictures)
     for (const auto* scene : scenes)
         arguments.addArray ({ "--scene", scene });
 
-    const auto run = tool_testing::runTool (VORLANE_SNAPSHOT_TOOL, arguments);
+    // On a display of its own: a pop-up list stays open only while its window
+    // has the focus, which the windows of tests running beside this one
+    // would otherwise take.
+    arguments.insert (0, VORLANE_SNAPSHOT_TOOL);
+    const auto run = tool_testing::runTool (VORLANE_WITH_DISPLAY, arguments);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     const auto typefaceRecord = goldenFolder.getChildFile ("typeface.txt");

@@ -74,13 +74,17 @@ juce::TextButton* findButton (juce::Component& root, const juce::String& text)
 }
 
 // Clicks as a user does: the click arrives as a message, and the button
-// shows itself pressed for 100 ms before it is drawn released again.
+// shows itself pressed for a moment (longer on a busy machine) before it is
+// drawn released again.
 void click (juce::Button* button)
 {
     if (button != nullptr)
     {
         button->triggerClick();
-        runMessageLoop (250);
+        runMessageLoop (20);
+
+        for (int waited = 0; waited < 3000 && button->getState() == juce::Button::buttonDown; waited += 20)
+            runMessageLoop (20);
     }
 }
 
@@ -101,8 +105,8 @@ bool isMenuScene (SnapshotScene scene)
 // list may reach beyond the window, so the picture grows to hold it all.
 juce::Image drawWithOpenMenu (juce::Component& window, juce::ComboBox& box)
 {
-    // The list opens asynchronously; on a busy machine that can take a while.
-    box.showPopup();
+    // The list opens asynchronously, and closes again if the window loses the
+    // focus (as while a window manager starts): open it until it stays.
     auto& desktop = juce::Desktop::getInstance();
     const auto listShows = [&]
     {
@@ -112,10 +116,19 @@ juce::Image drawWithOpenMenu (juce::Component& window, juce::ComboBox& box)
         return false;
     };
 
-    for (int waited = 0; waited < 5000 && ! listShows(); waited += 50)
-        runMessageLoop (50);
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        window.toFront (true);
+        box.showPopup();
 
-    runMessageLoop (200);
+        for (int waited = 0; waited < 2000 && ! listShows(); waited += 50)
+            runMessageLoop (50);
+
+        runMessageLoop (200);
+
+        if (listShows())
+            break;
+    }
 
     struct Layer
     {
