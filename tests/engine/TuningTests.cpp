@@ -87,6 +87,25 @@ double measureFundamental (const juce::AudioBuffer<float>& audio, int start, int
     return (low + high) / 2.0;
 }
 
+// A file the parser must refuse, and words its message must hold.
+struct MalformedFile
+{
+    const char* name;
+    std::string text;
+    const char* message;
+};
+
+template <size_t size, typename Parse>
+void expectEachRefused (const MalformedFile (&cases)[size], Parse&& parse)
+{
+    for (const auto& test : cases)
+    {
+        const auto parsed = parse (test.text);
+        EXPECT_FALSE (parsed.value.has_value()) << test.name;
+        EXPECT_NE (parsed.error.find (test.message), std::string::npos) << test.name << ": " << parsed.error;
+    }
+}
+
 // One steady player at exactly the note's frequency: no seat detune.
 VorlaneEngineParameters undetunedRecord()
 {
@@ -137,13 +156,7 @@ TEST (ScalaScale, AllowsABlankDescription)
 
 TEST (ScalaScale, RefusesEachMalformedFileWithItsReason)
 {
-    struct Case
-    {
-        const char* name;
-        std::string text;
-        const char* message;
-    };
-    const Case cases[] {
+    const MalformedFile cases[] {
         { "empty file", "", "no degree count" },
         { "only comments", "! a\n! b", "no description line" },
         { "missing degree count", "A scale\n", "no degree count" },
@@ -166,12 +179,7 @@ TEST (ScalaScale, RefusesEachMalformedFileWithItsReason)
         { "binary", std::string ("A scale\n1\n2/1\0\n", 15), "not text" },
     };
 
-    for (const auto& test : cases)
-    {
-        const auto parsed = ScalaTuning::parseScale (test.text);
-        EXPECT_FALSE (parsed.value.has_value()) << test.name;
-        EXPECT_NE (parsed.error.find (test.message), std::string::npos) << test.name << ": " << parsed.error;
-    }
+    expectEachRefused (cases, [] (const std::string& text) { return ScalaTuning::parseScale (text); });
 }
 
 TEST (KeyboardMapping, ReadsTheHeaderAndTheKeysWithUnmappedOnes)
@@ -192,13 +200,7 @@ TEST (KeyboardMapping, ReadsTheHeaderAndTheKeysWithUnmappedOnes)
 
 TEST (KeyboardMapping, RefusesEachMalformedFileWithItsReason)
 {
-    struct Case
-    {
-        const char* name;
-        std::string text;
-        const char* message;
-    };
-    const Case cases[] {
+    const MalformedFile cases[] {
         { "empty", "", "ends before its map size" },
         { "header cut short", "12\n0\n127\n60\n", "ends before its reference note" },
         { "map size not a number", "many\n0\n127\n60\n69\n440.0\n12\n", "map size 'many'" },
@@ -214,12 +216,7 @@ TEST (KeyboardMapping, RefusesEachMalformedFileWithItsReason)
         { "huge file", "0\n0\n127\n60\n69\n440\n12\n" + std::string (70000, '!'), "larger than 64 KB" },
     };
 
-    for (const auto& test : cases)
-    {
-        const auto parsed = ScalaTuning::parseKeyboardMapping (test.text);
-        EXPECT_FALSE (parsed.value.has_value()) << test.name;
-        EXPECT_NE (parsed.error.find (test.message), std::string::npos) << test.name << ": " << parsed.error;
-    }
+    expectEachRefused (cases, [] (const std::string& text) { return ScalaTuning::parseKeyboardMapping (text); });
 }
 
 TEST (KeyboardMapping, AReferenceNoteOnAnUnmappedKeyIsRefused)
