@@ -16,9 +16,9 @@ PresetFileDialogs::PresetFileDialogs (juce::Component& ownerComponent)
 PresetFileDialogs::~PresetFileDialogs() = default;
 
 void PresetFileDialogs::chooseFileToOpen (const juce::String& title, const juce::File& folder,
-                                          std::function<void (const juce::File&)> onChosen)
+                                          std::function<void (const juce::File&)> onChosen, const juce::String& pattern)
 {
-    launch (std::make_unique<juce::FileChooser> (title, folder, filePattern, true),
+    launch (std::make_unique<juce::FileChooser> (title, folder, pattern, true),
             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, std::move (onChosen));
 }
 

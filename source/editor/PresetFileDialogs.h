@@ -15,7 +15,8 @@ public:
     bool isBusy() const noexcept { return chooser != nullptr || alert != nullptr; }
 
     // The open dialog; `onChosen` gets the file, and is not called on Cancel.
-    void chooseFileToOpen (const juce::String& title, const juce::File& folder, std::function<void (const juce::File&)> onChosen);
+    void chooseFileToOpen (const juce::String& title, const juce::File& folder, std::function<void (const juce::File&)> onChosen,
+                           const juce::String& pattern = filePattern);
 
     // The save dialog, starting at `suggestedFile`.
     void chooseFileToSave (const juce::String& title, const juce::File& suggestedFile,

@@ -2,6 +2,7 @@
 
 #include "../modulation/VorlaneModulationTargets.h"
 #include "../presets/PresetFileFormat.h"
+#include "../processor/TuningFile.h"
 #include "../processor/VorlaneMervaAudioProcessor.h"
 #include "DesignSpace.h"
 #include "EditorGraphics.h"
@@ -139,7 +140,7 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xebffffff));
     titleLabel.setFont (EditorGraphics::plainFont (21.0f));
 
-    subtitleLabel.setText ("Ensemble Strings Synth", juce::dontSendNotification);
+    subtitleLabel.setText (defaultSubtitle, juce::dontSendNotification);
     subtitleLabel.setJustificationType (juce::Justification::centred);
     subtitleLabel.setColour (juce::Label::textColourId, juce::Colour (0x85ffffff));
     subtitleLabel.setFont (EditorGraphics::plainFont (11.0f));
@@ -268,6 +269,7 @@ VorlaneMervaAudioProcessorEditor::VorlaneMervaAudioProcessorEditor (VorlaneMerva
     refreshPresetControls();
     updatePerformanceRestrictedGui();
     resized();
+    refreshSubtitle();
     startTimer (refreshIntervalMs);
 }
 
@@ -509,6 +511,9 @@ void VorlaneMervaAudioProcessorEditor::refresh()
     updatePerformanceRestrictedGui();
     refreshModulationRings();
 
+    if (processor.getTuningRevision() != shownTuningRevision)
+        refreshSubtitle();
+
     // An open list keeps its items until it closes.
     if (! categoryBox.isPopupActive() && ! presetBox.isPopupActive() && presetBrowser.presetChangedElsewhere())
         refreshPresetControls();
@@ -541,6 +546,108 @@ void VorlaneMervaAudioProcessorEditor::showAboutOverlay()
     aboutOverlay->setBounds (getLocalBounds());
     aboutOverlay->setVisible (true);
     aboutOverlay->toFront (true);
+}
+
+void VorlaneMervaAudioProcessorEditor::refreshSubtitle()
+{
+    shownTuningRevision = processor.getTuningRevision();
+    const auto tuning = processor.getTuning();
+    auto text = juce::String (defaultSubtitle);
+
+    if (tuning.scale.isNotEmpty())
+        text = tuning.description.isNotEmpty() ? tuning.description : juce::String ("Scala scale");
+
+    if (subtitleLabel.getText() != text)
+        subtitleLabel.setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+namespace
+{
+enum TuningMenuItem
+{
+    loadScaleItem = 1,
+    loadKeyboardMappingItem,
+    standardTuningItem
+};
+} // namespace
+
+void VorlaneMervaAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu() || event.eventComponent != this || ! opensContextMenuAt (event.getPosition()))
+        return;
+
+    createContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                                       [safeThis = juce::Component::SafePointer<VorlaneMervaAudioProcessorEditor> (this)] (int result)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        if (result == loadScaleItem)
+            safeThis->loadTuningFromDisk (TuningFileKind::scale);
+        else if (result == loadKeyboardMappingItem)
+            safeThis->loadTuningFromDisk (TuningFileKind::keyboardMapping);
+        else if (result == standardTuningItem)
+            safeThis->useStandardTuning();
+    });
+}
+
+bool VorlaneMervaAudioProcessorEditor::opensContextMenuAt (juce::Point<int> position)
+{
+    // Decorative texts let clicks through, so only the window itself answers here.
+    return getLocalBounds().contains (position) && getComponentAt (position) == this
+           && ! aboutOverlay->isVisible();
+}
+
+juce::PopupMenu VorlaneMervaAudioProcessorEditor::createContextMenu()
+{
+    const auto tuning = processor.getTuning();
+    const auto isStandard = tuning.scale.isEmpty() && tuning.keyboardMapping.isEmpty();
+
+    juce::PopupMenu tuningMenu;
+    tuningMenu.addItem (loadScaleItem, juce::String::fromUTF8 ("Load Scala scale\xe2\x80\xa6"), ! fileDialogs->isBusy());
+    tuningMenu.addItem (loadKeyboardMappingItem, juce::String::fromUTF8 ("Load keyboard mapping\xe2\x80\xa6"), ! fileDialogs->isBusy());
+    tuningMenu.addSeparator();
+    tuningMenu.addItem (standardTuningItem, "Standard tuning", true, isStandard);
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Tuning", tuningMenu);
+    return menu;
+}
+
+void VorlaneMervaAudioProcessorEditor::loadTuningFromDisk (TuningFileKind kind)
+{
+    const auto isScale = kind == TuningFileKind::scale;
+    fileDialogs->chooseFileToOpen (isScale ? "Load Scala scale" : "Load keyboard mapping",
+                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                   [this, kind] (const juce::File& file) { openTuningFile (file, kind); },
+                                   isScale ? "*.scl" : "*.kbm");
+}
+
+void VorlaneMervaAudioProcessorEditor::openTuningFile (const juce::File& file, TuningFileKind kind)
+{
+    const auto isScale = kind == TuningFileKind::scale;
+    const auto contents = TuningFile::read (file);
+    auto error = contents.error;
+
+    if (error.isEmpty())
+    {
+        const auto current = processor.getTuning();
+        error = isScale ? processor.setTuning (contents.text, current.keyboardMapping)
+                        : processor.setTuning (current.scale, contents.text);
+    }
+
+    if (error.isNotEmpty())
+        fileDialogs->showProblem ("The " + juce::String (isScale ? "scale" : "keyboard mapping") + " \"" + file.getFileName()
+                                  + "\" cannot be used: " + error + ". The tuning is unchanged.");
+
+    refreshSubtitle();
+}
+
+void VorlaneMervaAudioProcessorEditor::useStandardTuning()
+{
+    processor.setTuning ({}, {});
+    refreshSubtitle();
 }
 
 //==============================================================================

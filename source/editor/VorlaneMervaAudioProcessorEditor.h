@@ -80,11 +80,27 @@ public:
 
     PresetFileDialogs& getFileDialogs() noexcept { return *fileDialogs; }
 
+    // A right-click on the window's background (not on a control) opens the
+    // context menu with its "Tuning" submenu; the layout stays as designed.
+    void mouseDown (const juce::MouseEvent&) override;
+    bool opensContextMenuAt (juce::Point<int> position);
+    juce::PopupMenu createContextMenu();
+
+    // The tuning menu's actions. Loading a scale keeps the keyboard mapping
+    // and the reverse; a file that cannot be used changes nothing and says why.
+    enum class TuningFileKind { scale, keyboardMapping };
+    void loadTuningFromDisk (TuningFileKind kind);
+    void openTuningFile (const juce::File& file, TuningFileKind kind);
+    void useStandardTuning();
+
+    static constexpr const char* defaultSubtitle = "Ensemble Strings Synth";
+
 private:
     void timerCallback() override;
     void refreshModulationRings();
     void repaintOutputKnob();
     void showAboutOverlay();
+    void refreshSubtitle();
 
     // The eighteen text buttons, which all take the button look.
     static constexpr int numTextButtons = 18;
@@ -147,6 +163,9 @@ private:
 
     // The mode whose restrictions the controls show; -1 before the first update.
     int restrictedGuiMode = -1;
+
+    // The processor's tuning revision the subtitle shows.
+    juce::uint32 shownTuningRevision = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaneMervaAudioProcessorEditor)
 };

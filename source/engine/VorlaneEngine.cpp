@@ -176,6 +176,10 @@ int VorlaneEngine::chooseVoice (int cap) const noexcept
 
 void VorlaneEngine::noteOn (int note, int channel, float velocity, const VorlaneEngineParameters& record) noexcept
 {
+    // A key the tuning leaves unmapped plays nothing.
+    if (! tuning->isMapped (note))
+        return;
+
     const auto mode = clampTo (record.performanceMode, 0, 3);
     const auto cap = clampTo (performanceVoiceCaps[mode], 1, numVoices);
     auto& voice = voices[(size_t) chooseVoice (cap)];
@@ -184,6 +188,7 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
     const auto stolen = voice.active;
 
     voice.startNote (note, channel, velocity, noteCounter, record);
+    voice.baseFrequency = tuning->getFrequency (note);
     voice.stealFadeCount = stolen ? Voice::stealFadeLength : 0;
     for (int c = 0; c < 2; ++c)
         voice.stealFadeValue[c] = stolen ? voice.lastOutput[c] : 0.0f;

@@ -3,6 +3,7 @@
 #include "LinearRamp.h"
 #include "OversampledSaturator.h"
 #include "SineTable.h"
+#include "TuningTable.h"
 #include "VorlaneEngineParameters.h"
 #include "VorlaneVoice.h"
 
@@ -33,6 +34,11 @@ public:
     void reset() noexcept;
 
     void setRandomSeed (int64_t seed) noexcept { random.setSeed (seed); }
+
+    // The tuning new notes take their base frequency from (the standard one
+    // by default). The table must outlive its use; the engine only reads it.
+    void setTuning (const TuningTable& table) noexcept { tuning = &table; }
+    const TuningTable& getTuning() const noexcept { return *tuning; }
 
     // New targets for the five smoothed master values (once per block).
     void setSmoothedTargets (float outputGain, float brightness, float air, float dynamics, float tension) noexcept;
@@ -93,4 +99,5 @@ private:
     float normaliserRising = 0.0f;
     LinearRamp outputGain, brightness, air, dynamics, tension;
     OversampledSaturator saturator;
+    const TuningTable* tuning = &TuningTable::standard();
 };

@@ -1,5 +1,6 @@
 #include "VorlaneVoice.h"
 
+#include "TuningTable.h"
 #include "VorlaneDspMath.h"
 
 #include <juce_core/juce_core.h>
@@ -114,6 +115,7 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     active = true;
     keyDown = true;
     note = noteNumber;
+    baseFrequency = TuningTable::standardFrequency (noteNumber);
     channel = midiChannel;
     velocity = std::min (noteVelocity, 1.0f);
     startOrder = order;
@@ -299,7 +301,7 @@ void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, 
 
     // Pitch and detune
     const auto fieldSpreadValue = fieldSpread[fieldIndex];
-    const auto f0 = 440.0f * std::exp2 ((float) (note - 69) / 12.0f) * std::exp2 (pitchBend / 12.0f);
+    const auto f0 = baseFrequency * std::exp2 (pitchBend / 12.0f);
     detuneScale = (0.18f + 1.38f * r.macroSpread) * (0.82f + 0.45f * fieldSpreadValue)
                   * (1.0f + 0.75f * (r.ensembleRegisterSpread - 0.45f) * std::min (1.0f, std::abs ((float) (note - 60)) / 36.0f))
                   * (1.0f + 0.55f * (0.72f - cohesion)) * (r.ensembleControlledDetune + 0.66f);

@@ -96,6 +96,7 @@ public:
     bool keyDown = false;
     bool setUpPending = false;  // started; hashes and coefficients wait for its first sample
     int note = -1;
+    float baseFrequency = 0.0f;  // Hz, from the tuning at note-on; pitch bend and detunes act on it
     int channel = 1;
     uint64_t startOrder = 0;
     float velocity = 0.0f;

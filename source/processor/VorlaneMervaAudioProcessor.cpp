@@ -1,6 +1,7 @@
 #include "VorlaneMervaAudioProcessor.h"
 
 #include "../editor/VorlaneMervaAudioProcessorEditor.h"
+#include "../engine/ScalaTuning.h"
 #include "../engine/VorlaneDspMath.h"
 #include "../presets/FactoryPresetBank.h"
 #include "../presets/FiniteValueReader.h"
@@ -19,6 +20,10 @@ const juce::Identifier presetNameProperty { "currentPresetName" };
 const juce::Identifier presetCategoryProperty { "currentPresetCategory" };
 const juce::Identifier presetIsFactoryProperty { "currentPresetIsFactory" };
 const juce::Identifier schemaVersionProperty { "matrixTargetSchemaVersion" };
+// The tuning's file texts: part of the setup a project recalls, never of a preset.
+const juce::Identifier tuningType { "Tuning" };
+const juce::Identifier tuningScaleProperty { "scale" };
+const juce::Identifier tuningKeyboardMappingProperty { "keyboardMapping" };
 const juce::Identifier parameterEntryType { "PARAM" };  // the parameter tree's own name for an entry
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
@@ -113,6 +118,8 @@ void VorlaneMervaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 {
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
+
+    engine.setTuning (tuningExchange.acquire());
 
     if (engineResetPending.exchange (false))
     {
@@ -594,6 +601,14 @@ void VorlaneMervaAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
     state.setProperty (schemaVersionProperty, matrixTargetSchemaVersion, nullptr);
 
+    if (const auto tuning = getTuning(); tuning.scale.isNotEmpty() || tuning.keyboardMapping.isNotEmpty())
+    {
+        juce::ValueTree tuningTree (tuningType);
+        tuningTree.setProperty (tuningScaleProperty, tuning.scale, nullptr);
+        tuningTree.setProperty (tuningKeyboardMappingProperty, tuning.keyboardMapping, nullptr);
+        state.appendChild (tuningTree, nullptr);
+    }
+
     // A non-finite value a host may have set is not saved into the project.
     removeUnreadableParameterValues (state);
 
@@ -617,6 +632,14 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
         return;
 
     removeUnreadableParameterValues (tree);
+
+    // A state saved without a tuning plays the standard one; an unreadable
+    // tuning does too.
+    const auto tuningTree = tree.getChildWithName (tuningType);
+    tree.removeChild (tuningTree, nullptr);
+    if (setTuning (tuningTree.getProperty (tuningScaleProperty).toString(),
+                   tuningTree.getProperty (tuningKeyboardMappingProperty).toString()).isNotEmpty())
+        setTuning ({}, {});
 
     {
         const juce::ScopedLock lock (presetIdentityLock);
@@ -699,6 +722,28 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
 
     // Undo in the window never reaches back past a state the host restored.
     clearUndoHistory();
+}
+
+juce::String VorlaneMervaAudioProcessor::setTuning (const juce::String& scaleText, const juce::String& keyboardMappingText)
+{
+    const auto loaded = ScalaTuning::load (scaleText.toStdString(), keyboardMappingText.toStdString());
+    if (! loaded.value.has_value())
+        return juce::String::fromUTF8 (loaded.error.c_str());
+
+    {
+        const juce::ScopedLock lock (tuningLock);
+        tuningTexts = { scaleText, keyboardMappingText, juce::String::fromUTF8 (loaded.value->description.c_str()) };
+    }
+
+    tuningExchange.publish (loaded.value->table);
+    tuningRevision.fetch_add (1);
+    return {};
+}
+
+VorlaneMervaAudioProcessor::TuningTexts VorlaneMervaAudioProcessor::getTuning() const
+{
+    const juce::ScopedLock lock (tuningLock);
+    return tuningTexts;
 }
 
 void VorlaneMervaAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tree)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../effects/DovikFxEngine.h"
+#include "../engine/TuningExchange.h"
 #include "../engine/VorlaneEngine.h"
 #include "../modulation/VorlaneModulationEngine.h"
 #include "../modulation/VorlaneModulationTargets.h"
@@ -201,6 +202,24 @@ public:
     bool isCurrentPresetFactory() const;
     void setCurrentPresetIsFactory (bool isFactory);
 
+    //==========================================================================
+    // Tuning (message thread): a Scala scale and keyboard mapping, kept as
+    // their file texts so that a project carries them to another machine.
+    // Either text may be empty for its default (twelve-tone equal; the linear
+    // mapping on middle C). Returns what is wrong with the texts, changing
+    // nothing, or an empty string once the new tuning plays.
+    juce::String setTuning (const juce::String& scaleText, const juce::String& keyboardMappingText);
+
+    struct TuningTexts
+    {
+        juce::String scale, keyboardMapping;
+        juce::String description;  // the scale's own, empty without a scale
+    };
+    TuningTexts getTuning() const;
+
+    // Counts tuning changes, so that an open window can tell when to update.
+    juce::uint32 getTuningRevision() const noexcept { return tuningRevision.load(); }
+
     // Set by the editor's PANIC and RESET; the next audio block is silent and
     // starts from a clean engine, modulation and effects state.
     std::atomic<bool> engineResetPending { false };
@@ -245,6 +264,12 @@ private:
     std::atomic<juce::uint32> presetIdentityRevision { 0 };
 
     VorlaneEngine engine;
+
+    // The tuning's texts for the host state, and its table for the audio thread.
+    juce::CriticalSection tuningLock;
+    TuningTexts tuningTexts;
+    std::atomic<juce::uint32> tuningRevision { 0 };
+    TuningExchange tuningExchange;
 
     // Modulation state: the sources, the performance values, the per-target
     // offsets of this block and their copies for display.

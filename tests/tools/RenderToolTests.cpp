@@ -507,3 +507,64 @@ TEST_F (RenderToolTest, WarnsOfClippedSamplesOnlyWhereThePcmFileClipsThem)
             EXPECT_EQ (errors, "") << format;
     }
 }
+
+TEST_F (RenderToolTest, TunesToAScalaScaleAndMappingOrSaysWhichFileIsBad)
+{
+    const auto midi = writeMidiFile ("c.mid", { 60, 64, 67 });
+    const auto scale = folder.getChildFile ("just.scl");
+    scale.replaceWithText ("! just.scl\nJust major\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n");
+    const auto standardScale = folder.getChildFile ("12.scl");
+    standardScale.replaceWithText ("12 equal\n12\n100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n");
+    const auto mapping = folder.getChildFile ("white.kbm");
+    mapping.replaceWithText ("12\n0\n127\n60\n69\n440.0\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n");
+
+    auto render = [&] (const juce::String& name, juce::StringArray tuning)
+    {
+        const auto out = folder.getChildFile (name);
+        tuning.addArray ({ "--midi", midi.getFullPathName(), "--tail", "0.2", "--seed", "3", "--out", out.getFullPathName(),
+                           "--format", "32f" });
+        const auto run = runTool (tuning);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        auto reader = readWav (out);
+        return reader != nullptr ? readAll (*reader) : juce::AudioBuffer<float>();
+    };
+
+    auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumSamples() != b.getNumSamples() || a.getNumSamples() == 0)
+            return false;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (a.getSample (c, i) != b.getSample (c, i))
+                    return false;
+        return true;
+    };
+
+    const auto plain = render ("plain.wav", {});
+    EXPECT_TRUE (same (render ("standard.wav", { "--scl", standardScale.getFullPathName() }), plain));
+    EXPECT_FALSE (same (render ("just.wav", { "--scl", scale.getFullPathName(), "--kbm", mapping.getFullPathName() }), plain));
+
+    const auto bad = folder.getChildFile ("bad.scl");
+    bad.replaceWithText ("Bad\n3\n100.0\n-5/4\n2/1\n");
+    const auto badMapping = folder.getChildFile ("bad.kbm");
+    badMapping.replaceWithText ("12\n0\n127\n60\n69\n\n");
+    const auto out = folder.getChildFile ("never.wav");
+
+    const std::pair<juce::StringArray, const char*> failures[] {
+        { { "--scl", bad.getFullPathName() }, "scale file '" },
+        { { "--scl", folder.getChildFile ("absent.scl").getFullPathName() }, "does not exist" },
+        { { "--scl", scale.getFullPathName(), "--kbm", badMapping.getFullPathName() }, "keyboard mapping file '" },
+        { { "--scl" }, "--scl needs a value" },
+    };
+
+    for (const auto& [arguments, message] : failures)
+    {
+        juce::StringArray all { "--out", out.getFullPathName(), "--tail", "0" };
+        all.addArray (arguments);
+        const auto run = runTool (all);
+        EXPECT_NE (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.startsWith ("vorlane-render: ")) << run.output;
+        EXPECT_TRUE (run.output.contains (message)) << run.output;
+        EXPECT_FALSE (out.exists());
+    }
+}

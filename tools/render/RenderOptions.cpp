@@ -155,6 +155,15 @@ const std::vector<OptionDefinition>& getOptionTable()
               return juce::String();
           } },
 
+        { "--scl", {}, "FILE.scl", "12-tone equal", "tunes the notes to a Scala scale",
+          [] (RenderOptions& options, const juce::String& value, const juce::File& folder)
+          { return takeFile (options.scaleFile, "--scl", value, folder); } },
+
+        { "--kbm", {}, "FILE.kbm", "note 60 on degree 0 at 261.63 Hz",
+          "maps the keys to the scale's degrees with a Scala keyboard mapping (x: the key plays nothing)",
+          [] (RenderOptions& options, const juce::String& value, const juce::File& folder)
+          { return takeFile (options.keyboardMappingFile, "--kbm", value, folder); } },
+
         { "--save-preset", {}, "FILE.adpreset", "none", "saves the rendered sound as a \"User\" preset named after the file",
           [] (RenderOptions& options, const juce::String& value, const juce::File& folder)
           { return takeFile (options.savePresetFile, "--save-preset", value, folder); } },

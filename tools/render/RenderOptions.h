@@ -23,6 +23,8 @@ struct RenderOptions
     juce::String presetName;          // a factory entry applied before rendering
     juce::File presetFile;            // a ".adpreset" file applied before rendering
     juce::File savePresetFile;        // where to save the rendered sound
+    juce::File scaleFile;             // a Scala scale (.scl); none: twelve-tone equal
+    juce::File keyboardMappingFile;   // a Scala keyboard mapping (.kbm); none: the default one
     bool listPresets = false;
 
     // INSPIRE and EVOLVE presses, in command-line order, after the preset.

@@ -10,6 +10,7 @@
 
 #include <presets/PresetFileFormat.h>
 #include <presets/PresetGenerator.h>
+#include <processor/TuningFile.h>
 #include <processor/VorlaneMervaAudioProcessor.h>
 
 #include <iostream>
@@ -40,6 +41,32 @@ void warnAboutClipping (const juce::AudioBuffer<float>& audio, WavFileWriter::Sa
     std::cerr << "vorlane-render: warning: " << clipping.clippedSamples << " samples clipped in the "
               << WavFileWriter::getDetails (format).description << " file (peak " << (decibels > 0.0f ? "+" : "")
               << juce::String (decibels, 2) << " dBFS); use --format " << floatFormat.name << " to keep them" << std::endl;
+}
+
+// The tuning of --scl and --kbm, the scale checked first so that a message
+// names the file at fault; returns what is wrong, or nothing.
+juce::String applyTuning (VorlaneMervaAudioProcessor& processor, const RenderOptions& options)
+{
+    juce::String texts[2];
+    const juce::File files[2] { options.scaleFile, options.keyboardMappingFile };
+    const char* names[2] { "scale file", "keyboard mapping file" };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        if (files[i] == juce::File())
+            continue;
+
+        const auto contents = TuningFile::read (files[i]);
+        auto error = contents.error;
+        texts[i] = contents.text;
+
+        if (error.isEmpty())
+            error = processor.setTuning (texts[0], texts[1]);
+        if (error.isNotEmpty())
+            return juce::String ("cannot use ") + names[i] + " '" + files[i].getFullPathName() + "': " + error;
+    }
+
+    return {};
 }
 
 // Checked before rendering, so that a bad path fails at once.
@@ -123,6 +150,9 @@ int main (int argc, char* argv[])
 
     if (options.seed.has_value())
         processor.setEngineRandomSeed (*options.seed);
+
+    if (const auto tuningError = applyTuning (processor, options); tuningError.isNotEmpty())
+        return fail (tuningError);
 
     if (options.presetName.isNotEmpty())
     {
