@@ -270,13 +270,19 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
     const auto cap = clampTo (performanceVoiceCaps[mode], 1, numVoices);
     auto& voice = voices[(size_t) chooseVoice (cap)];
 
+    // A note joining another one held on its member channel starts neutral;
+    // a channel's first note starts from what the channel holds.
+    auto startsFromChannel = mpe.isMemberChannel (channel);
+    for (const auto& other : voices)
+        if (startsFromChannel && &other != &voice && other.active && other.keyDown && other.channel == channel)
+            startsFromChannel = false;
+
     ++noteCounter;
     const auto stolen = voice.active;
 
     voice.startNote (note, channel, velocity, noteCounter, record);
-    // A member channel's note starts from what its channel holds: neutral,
-    // or what arrived on it since its last note ended.
-    if (mpe.isMemberChannel (channel))
+    // What arrived on the channel since its last note ended, or neutral.
+    if (startsFromChannel)
         voice.expression.snapTo (mpe.channelValues (channel));
     voice.stealFadeCount = stolen ? Voice::stealFadeLength : 0;
     for (int c = 0; c < 2; ++c)

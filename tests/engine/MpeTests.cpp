@@ -42,9 +42,16 @@ protected:
 
     void SetUp() override
     {
-        record.gestureVelocity = 0.0f;
+        record.performanceMode = 0;  // all 24 voices
         send (rpn (1, 6, 15));
         ASSERT_TRUE (engine->isMpeEnabled());
+    }
+
+    // A fresh start with the same random draws, for a second render.
+    void restart()
+    {
+        engine->reset();
+        engine->setRandomSeed (99);
     }
 
     void send (const juce::MidiMessage& message) { engine->handleMidiMessage (message, record); }
@@ -83,7 +90,7 @@ TEST_F (MpeEngineTest, OnlyTheBentNoteMovesAndByTheRightAmount)
     playBothNotes();
     const auto still = settleAndRender();
 
-    engine->reset();
+    restart();
     playBothNotes();
     const auto value = bendValue (7.0, 48.0);
     send (juce::MidiMessage::pitchWheel (2, value));
@@ -121,7 +128,7 @@ TEST_F (MpeEngineTest, BendRangesComeFromRpnZeroAndTheMasterBendMovesEveryNote)
 
     for (const auto& c : cases)
     {
-        engine->reset();
+        restart();
         send (rpn (1, 6, 15));
         if (c.rpnChannel > 0)
             send (rpn (c.rpnChannel, 0, c.range));
@@ -181,7 +188,7 @@ TEST_F (MpeEngineTest, PressureAndSlideChangeOnlyTheirOwnNote)
 
     for (const auto& c : cases)
     {
-        engine->reset();
+        restart();
         playBothNotes();
         send (c.message);
         const auto expressed = settleAndRender();
@@ -233,9 +240,10 @@ TEST_F (MpeEngineTest, ANewNoteStartsFromNeutralExpression)
     send (juce::MidiMessage::noteOn (4, 60, (juce::uint8) 70));
     EXPECT_NEAR (voiceOf (60).expression.getBend(), semitonesOf (bendValue (-5.0, 48.0), 48.0), 1.0e-4);
 
-    // Every voice busy on one channel each: the 25th note steals a voice and
-    // starts neutral, whatever the stolen note was doing.
-    engine->reset();
+    // Every voice busy, two notes on most channels: the 25th note steals a
+    // voice and starts neutral, whatever the stolen note or the other note on
+    // its channel is doing.
+    restart();
     for (int n = 0; n < VorlaneEngine::numVoices; ++n)
     {
         const auto channel = 2 + n % 15;
