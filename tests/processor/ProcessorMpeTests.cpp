@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,3 +188,37 @@ TEST (ProcessorMpe, MpeTurnedOnByTheMidiIsSaved)
     reloaded.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (reloaded.isMpeEnabled());
 }
+
+// The MPE paths on the audio thread (the configuration message, member
+// channels' bend, pressure and slide, their glides) allocate and lock nothing.
+TEST (ProcessorMpe, PlaysWithoutAllocatingOrLocking)
+{
+    VorlaneMervaAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    std::vector<juce::MidiBuffer> blocks (20);
+    int position = 0;
+    for (const auto& m : mpeConfiguration())
+        blocks[0].addEvent (m.message, position++);
+    for (int b = 1; b < 20; ++b)
+    {
+        const auto channel = 2 + b % 4;
+        blocks[(size_t) b].addEvent (juce::MidiMessage::noteOn (channel, 48 + b, (juce::uint8) 90), 0);
+        blocks[(size_t) b].addEvent (juce::MidiMessage::pitchWheel (channel, 8192 + 300 * b), 100);
+        blocks[(size_t) b].addEvent (juce::MidiMessage::channelPressureChange (channel, 5 * b), 200);
+        blocks[(size_t) b].addEvent (juce::MidiMessage::controllerEvent (channel, 74, 6 * b), 300);
+        blocks[(size_t) b].addEvent (juce::MidiMessage::pitchWheel (1, 8192 - 200 * b), 400);
+    }
+
+    allocation_counter::start();
+    for (auto& midi : blocks)
+    {
+        block.clear();
+        processor.processBlock (block, midi);
+    }
+    EXPECT_EQ (allocation_counter::stop(), 0);
+    EXPECT_EQ (allocation_counter::locks(), 0);
+    EXPECT_TRUE (processor.getEngine().isMpeEnabled());
+}
+
