@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
-// Measures of rendered audio shared by the sound tests: windows, a spectrum
-// and DC as a share of RMS.
+// Measures of rendered audio shared by the sound tests: windows, a spectrum,
+// DC as a share of RMS, the strongest line in a band and a band's power.
 namespace testing_support
 {
 // Cosine-sum window coefficients, alternating in sign from the first on.
@@ -124,5 +124,43 @@ inline std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& audio,
     for (size_t k = 0; k < power.size(); ++k)
         power[k] = std::norm (data[k]);
     return power;
+}
+
+// The frequency in Hz of the strongest line between lowHz and highHz in
+// `length` samples (a power of two) of one channel from `start` on: the peak
+// bin of a Blackman-Harris spectrum, refined by a parabola through the log
+// power of it and its neighbours (well inside a hundredth of a bin).
+inline double peakFrequency (const juce::AudioBuffer<float>& audio, int channel, int start, int length,
+                             double sampleRate, double lowHz, double highHz)
+{
+    const auto power = powerSpectrum (audio, channel, start, cosineSumWindow (length, blackmanHarris4));
+    const auto binHz = sampleRate / length;
+    const auto first = std::max<size_t> (1, (size_t) std::ceil (lowHz / binHz));
+    const auto last = std::min (power.size() - 2, (size_t) std::floor (highHz / binHz));
+
+    auto peak = first;
+    for (auto k = first; k <= last; ++k)
+        if (power[k] > power[peak])
+            peak = k;
+
+    const auto a = std::log (power[peak - 1] + 1.0e-300), b = std::log (power[peak] + 1.0e-300),
+               c = std::log (power[peak + 1] + 1.0e-300);
+    const auto denominator = a - 2.0 * b + c;
+    const auto offset = denominator < 0.0 ? 0.5 * (a - c) / denominator : 0.0;
+    return ((double) peak + offset) * binHz;
+}
+
+// The power of one channel's spectrum between lowHz and highHz over
+// `length` samples (a power of two) from `start` on.
+inline double bandPower (const juce::AudioBuffer<float>& audio, int channel, int start, int length,
+                         double sampleRate, double lowHz, double highHz)
+{
+    const auto power = powerSpectrum (audio, channel, start, cosineSumWindow (length, blackmanHarris4));
+    const auto binHz = sampleRate / length;
+    double sum = 0.0;
+    for (size_t k = 0; k < power.size(); ++k)
+        if ((double) k * binHz >= lowHz && (double) k * binHz <= highHz)
+            sum += power[k];
+    return sum;
 }
 } // namespace testing_support

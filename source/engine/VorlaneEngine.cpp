@@ -10,6 +10,14 @@ namespace
 constexpr float saturationMakeUp = 1.2228615f;
 constexpr float saturationDrive = 1.15f;
 constexpr float maxPitchBendSemitones = 2.0f;
+// Per-note bends and slides glide with this time constant; so does pressure.
+constexpr double expressionGlideSeconds = 0.005;
+
+// A 14-bit bend as -1..1, centre 0.
+float normalisedBend (int data1, int data2) noexcept
+{
+    return (float) ((data2 * 128 + data1) - 8192) / 8192.0f;
+}
 } // namespace
 
 VorlaneEngine::VorlaneEngine()
@@ -30,6 +38,14 @@ void VorlaneEngine::prepare (double newSampleRate, int newNumChannels) noexcept
 
     normaliserFalling = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRate));
     normaliserRising = 1.0f - std::exp (-1.0f / (0.12f * (float) sampleRate));
+
+    expressionChunkCoefficient = (float) (1.0 - std::exp (-(double) Voice::maxChunk / (expressionGlideSeconds * sampleRate)));
+    expressionSampleCoefficient = (float) (1.0 - std::exp (-1.0 / (expressionGlideSeconds * sampleRate)));
+}
+
+void VorlaneEngine::setMpeEnabled (bool shouldBeEnabled) noexcept
+{
+    mpe.setEnabled (shouldBeEnabled);
 }
 
 void VorlaneEngine::reset() noexcept
@@ -39,6 +55,7 @@ void VorlaneEngine::reset() noexcept
 
     noteCounter = 0;
     pitchBend = 0.0f;
+    mpe.resetChannels();
     levelNormaliser = 1.0f;
     saturator.reset();
     outputGain.reset (1.0f);
@@ -87,6 +104,13 @@ void VorlaneEngine::handleMidiMessage (const uint8_t* data, int numBytes, const 
     const int data1 = numBytes > 1 ? data[1] & 0x7f : 0;
     const int data2 = numBytes > 2 ? data[2] & 0x7f : 0;
 
+    // RPN 6 and RPN 0 configure the zone, whether MPE is on or not.
+    if (type == 0xb0 && numBytes >= 3)
+        mpe.processController (channel, data1, data2);
+
+    if (mpe.isEnabled() && numBytes >= (type == 0xd0 ? 2 : 3) && handleMpeExpression (type, channel, data1, data2))
+        return;
+
     switch (type)
     {
         case 0x90:
@@ -111,7 +135,7 @@ void VorlaneEngine::handleMidiMessage (const uint8_t* data, int numBytes, const 
         case 0xe0:
             if (numBytes >= 3)
             {
-                const auto bend = (float) ((data2 * 128 + data1) - 8192) / 8192.0f * maxPitchBendSemitones;
+                const auto bend = normalisedBend (data1, data2) * maxPitchBendSemitones;
                 pitchBend = clampTo (bend, -maxPitchBendSemitones, maxPitchBendSemitones);
             }
             break;
@@ -119,6 +143,72 @@ void VorlaneEngine::handleMidiMessage (const uint8_t* data, int numBytes, const 
         default:
             break;
     }
+}
+
+bool VorlaneEngine::handleMpeExpression (int type, int channel, int data1, int data2) noexcept
+{
+    if (type == 0xe0 && mpe.isMasterChannel (channel))
+    {
+        // The master channel's bend moves every note, over the master range.
+        const auto range = mpe.getMasterBendRange();
+        pitchBend = clampTo (normalisedBend (data1, data2) * range, -range, range);
+        return true;
+    }
+
+    if (! mpe.isMemberChannel (channel))
+        return false;
+
+    auto& values = mpe.channelValues (channel);
+    const auto setHeldNotes = [&] (auto&& set)
+    {
+        for (auto& voice : voices)
+            if (voice.active && voice.keyDown && voice.channel == channel)
+                set (voice.expression);
+    };
+
+    switch (type)
+    {
+        case 0xe0:
+            values.bend = normalisedBend (data1, data2) * mpe.getPerNoteBendRange();
+            setHeldNotes ([&] (NoteExpression& e) { e.setBend (values.bend); });
+            return true;
+
+        case 0xd0:
+            values.pressure = (float) data1 / 127.0f;
+            setHeldNotes ([&] (NoteExpression& e) { e.setPressure (values.pressure); });
+            return true;
+
+        case 0xa0:
+            // Polyphonic pressure names its note; the channel keeps it for none.
+            for (auto& voice : voices)
+                if (voice.active && voice.keyDown && voice.channel == channel && voice.note == data1)
+                    voice.expression.setPressure ((float) data2 / 127.0f);
+            return true;
+
+        case 0xb0:
+            if (data1 != 74)
+                return false;
+            values.slide = clampTo ((float) (data2 - 64) / 63.0f, -1.0f, 1.0f);
+            setHeldNotes ([&] (NoteExpression& e) { e.setSlide (values.slide); });
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+bool VorlaneEngine::changesVoicesNow (const uint8_t* data, int numBytes) const noexcept
+{
+    if (changesVoices (data, numBytes))
+        return true;
+
+    if (! mpe.isEnabled() || data == nullptr || numBytes < 2 || data[0] < 0x80 || data[0] >= 0xf0)
+        return false;
+
+    const auto type = data[0] & 0xf0;
+    const auto channel = (data[0] & 0x0f) + 1;
+    return mpe.isMemberChannel (channel)
+           && (type == 0xd0 || (numBytes >= 3 && (type == 0xa0 || (type == 0xb0 && (data[1] & 0x7f) == 74))));
 }
 
 bool VorlaneEngine::changesVoices (const uint8_t* data, int numBytes) noexcept
@@ -184,11 +274,23 @@ void VorlaneEngine::noteOn (int note, int channel, float velocity, const Vorlane
     const auto cap = clampTo (performanceVoiceCaps[mode], 1, numVoices);
     auto& voice = voices[(size_t) chooseVoice (cap)];
 
+    // A note joining another one held on its member channel starts neutral;
+    // a channel's first note starts from what the channel holds.
+    auto startsFromChannel = mpe.isMemberChannel (channel);
+    for (const auto& other : voices)
+        if (startsFromChannel && &other != &voice && other.active && other.keyDown && other.channel == channel)
+            startsFromChannel = false;
+
     ++noteCounter;
     const auto stolen = voice.active;
 
     voice.startNote (note, channel, velocity, noteCounter, record);
     voice.baseFrequency = tuning->getFrequency (note);
+
+    // What arrived on the channel since its last note ended, or neutral.
+    if (startsFromChannel)
+        voice.expression.snapTo (mpe.channelValues (channel));
+
     voice.stealFadeCount = stolen ? Voice::stealFadeLength : 0;
     for (int c = 0; c < 2; ++c)
         voice.stealFadeValue[c] = stolen ? voice.lastOutput[c] : 0.0f;
@@ -233,6 +335,15 @@ void VorlaneEngine::noteOff (int note, int channel) noexcept
             voice.beginRelease();
         }
     }
+
+    if (mpe.isMemberChannel (channel))
+    {
+        for (const auto& voice : voices)
+            if (voice.active && voice.keyDown && voice.channel == channel)
+                return;
+
+        mpe.resetChannel (channel);
+    }
 }
 
 void VorlaneEngine::handleController (int controller, int value) noexcept
@@ -242,9 +353,11 @@ void VorlaneEngine::handleController (int controller, int value) noexcept
         case 120: // all sound off
             for (auto& voice : voices)
                 voice.clear();
+            mpe.resetChannels();
             break;
 
         case 123: // all notes off
+            mpe.resetChannels();
             for (auto& voice : voices)
             {
                 if (voice.active)
@@ -265,6 +378,19 @@ void VorlaneEngine::handleController (int controller, int value) noexcept
         default:
             break;
     }
+}
+
+void VorlaneEngine::updateVoiceForBlock (Voice& voice, const VorlaneEngineParameters& record) noexcept
+{
+    voice.updateForBlock (record, sampleRate, pitchBend + voice.expression.getBend());
+}
+
+void VorlaneEngine::glideExpression (const VorlaneEngineParameters& record) noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active && ! voice.inaudible && voice.expression.isMoving()
+            && voice.expression.advanceChunk (expressionChunkCoefficient))
+            updateVoiceForBlock (voice, record);
 }
 
 //==============================================================================
@@ -320,16 +446,19 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
         if (! voice.active || voice.inaudible)
             continue;
 
+        if (voice.expression.isMoving())
+            voice.expression.advanceChunk (expressionChunkCoefficient);
+
         if (voice.setUpPending)
         {
             voice.computePlayerHashes();
-            voice.updateForBlock (record, sampleRate, pitchBend);
+            updateVoiceForBlock (voice, record);
             voice.transientGain *= voice.retriggerAccent;
             voice.setUpPending = false;
         }
         else
         {
-            voice.updateForBlock (record, sampleRate, pitchBend);
+            updateVoiceForBlock (voice, record);
         }
     }
 
@@ -341,6 +470,9 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
     {
         const auto count = std::min (Voice::maxChunk, numSamples - chunkStart);
         int sounding[numVoices] {};
+
+        if (chunkStart > 0)
+            glideExpression (record);
 
         for (size_t v = 0; v < voices.size(); ++v)
             if (voices[v].active)
@@ -399,6 +531,7 @@ void VorlaneEngine::renderRange (juce::AudioBuffer<float>& buffer, int startSamp
             if (sounding[v] > 0)
             {
                 voice.finishChunk (sounding[v]);
+                voice.expression.applyPressure (voice.chunkLeft, voice.chunkRight, sounding[v], expressionSampleCoefficient);
 
                 // A stolen voice fades out what it was playing over 64 samples.
                 for (int s = 0; s < sounding[v] && voice.stealFadeCount > 0; ++s)

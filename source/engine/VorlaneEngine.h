@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinearRamp.h"
+#include "MpeZoneInput.h"
 #include "OversampledSaturator.h"
 #include "SineTable.h"
 #include "TuningTable.h"
@@ -51,6 +52,9 @@ public:
     // pressure, other controllers) reach the voices only through the
     // parameters, so the host's block need not be cut at them.
     static bool changesVoices (const uint8_t* data, int numBytes) noexcept;
+    // changesVoices, and with MPE on also a member channel's pressure and
+    // slide, which move that channel's notes.
+    bool changesVoicesNow (const uint8_t* data, int numBytes) const noexcept;
     void handleMidiMessage (const juce::MidiMessage& message, const VorlaneEngineParameters& record) noexcept;
 
     // Renders `numSamples` samples from `startSample` on and adds them to the buffer.
@@ -67,6 +71,15 @@ public:
     int getNumActiveVoices() const noexcept;
     const SineTable& getSineTable() const noexcept { return sineTable; }
 
+    // MPE on the lower zone: off by default; the MPE Configuration Message
+    // (RPN 6 on channel 1) also turns it on or off. On, each member channel's
+    // bend, pressure and slide (CC 74) belong to its note; the master channel's
+    // bend, controllers and pedal act on every note as without MPE. Off, the
+    // engine plays exactly as if it knew nothing of MPE.
+    void setMpeEnabled (bool shouldBeEnabled) noexcept;
+    bool isMpeEnabled() const noexcept { return mpe.isEnabled(); }
+    const MpeZoneInput& getMpeInput() const noexcept { return mpe; }
+
     // Voices in release end once inaudible (below -120 dB of full scale, for
     // good); off, they run until their release ends. On by default.
     void setEndsInaudibleVoices (bool shouldEnd) noexcept { endInaudibleVoices = shouldEnd; }
@@ -75,6 +88,12 @@ private:
     void noteOn (int note, int channel, float velocity, const VorlaneEngineParameters& record) noexcept;
     void noteOff (int note, int channel) noexcept;
     void handleController (int controller, int value) noexcept;
+    // A member channel's message with MPE on; false when it is not one.
+    bool handleMpeExpression (int type, int channel, int data1, int data2) noexcept;
+    void updateVoiceForBlock (Voice& voice, const VorlaneEngineParameters& record) noexcept;
+    // Bends and slides glide chunk by chunk: the voices whose expression
+    // moved take new coefficients.
+    void glideExpression (const VorlaneEngineParameters& record) noexcept;
     int chooseVoice (int cap) const noexcept;
 
     // No voice sounds and the master stage holds nothing: a range renders
@@ -97,6 +116,9 @@ private:
     bool endInaudibleVoices = true;
     float normaliserFalling = 0.0f;
     float normaliserRising = 0.0f;
+    MpeZoneInput mpe;
+    float expressionChunkCoefficient = 1.0f;   // bend and slide, per chunk
+    float expressionSampleCoefficient = 1.0f;  // pressure, per sample
     LinearRamp outputGain, brightness, air, dynamics, tension;
     OversampledSaturator saturator;
     const TuningTable* tuning = &TuningTable::standard();

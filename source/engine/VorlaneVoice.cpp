@@ -104,6 +104,7 @@ void VorlaneVoice::clear() noexcept
 
     stealFadeCount = 0;
     loudestOutputPerLevel = 0.0f;
+    expression.reset();
     inaudible = false;
     filters.clear();
     smoothingInitialised = false;
@@ -129,6 +130,7 @@ void VorlaneVoice::startNote (int noteNumber, int midiChannel, float noteVelocit
     samplesSinceStart = 0;
     samplesSinceRelease = 0;
     loudestOutputPerLevel = 0.0f;
+    expression.reset();
     inaudible = false;
     noiseFast = noiseSlow = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
@@ -327,7 +329,7 @@ void VorlaneVoice::updateEnsembleAndPartials (const VorlaneEngineParameters& r, 
     tremoloDepth = clampTo (gesturePulse[gestureIndex] * tremoloDepthMapped, 0.0f, 0.98f);
 
     // Partial gains
-    const auto b = clamp01 (r.macroBrightness);
+    const auto b = clamp01 (r.macroBrightness + expression.getBrightnessOffset());
     const auto a = clamp01 (r.macroAir);
     const auto tension = clamp01 (r.macroTension);
     const auto r0 = (0.88f + 0.34f * rosin) / 0.999f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DcBlocker.h"
+#include "NoteExpression.h"
 #include "PlayerBank.h"
 #include "SineTable.h"
 #include "VoiceEnvelope.h"
@@ -113,6 +114,8 @@ public:
     float stealFadeValue[2] {};
     int stealFadeCount = 0;
     float loudestOutputPerLevel = 0.0f;  // the note's peak output over its amplitude level, so far
+    // The note's own bend, pressure and slide (MPE); neutral without it.
+    NoteExpression expression;
     // Phases accumulate in double, so that slow rates keep their speed at high sample rates.
     double tremoloPhase = 0.0;
     double motionPhase = 0.0;

@@ -24,6 +24,7 @@ const juce::Identifier schemaVersionProperty { "matrixTargetSchemaVersion" };
 const juce::Identifier tuningType { "Tuning" };
 const juce::Identifier tuningScaleProperty { "scale" };
 const juce::Identifier tuningKeyboardMappingProperty { "keyboardMapping" };
+const juce::Identifier mpeEnabledProperty { "mpeEnabled" };
 const juce::Identifier parameterEntryType { "PARAM" };  // the parameter tree's own name for an entry
 const juce::Identifier parameterIdProperty { "id" };
 const juce::Identifier parameterValueProperty { "value" };
@@ -131,6 +132,9 @@ void VorlaneMervaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         return;
     }
 
+    if (mpeChangePending.exchange (false))
+        engine.setMpeEnabled (mpeRequested.load());
+
     updateModulationFrame (numSamples, midiMessages);
 
     const auto record = makeEngineParameters();
@@ -142,12 +146,16 @@ void VorlaneMervaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
                                vorlane::clamp01 (record.macroDynamics), vorlane::clamp01 (record.macroTension));
 
     // Sample-accurate MIDI: render up to each event that changes what the
-    // voices play, then apply it.
+    // voices play, then apply it. The others go to the engine at once, in
+    // order: an RPN among them may turn MPE on for the events after it.
     int rendered = 0;
     for (const auto event : midiMessages)
     {
-        if (! VorlaneEngine::changesVoices (event.data, event.numBytes))
+        if (! engine.changesVoicesNow (event.data, event.numBytes))
+        {
+            engine.handleMidiMessage (event.data, event.numBytes, record);
             continue;
+        }
 
         const auto position = juce::jlimit (0, numSamples, event.samplePosition);
 
@@ -162,6 +170,8 @@ void VorlaneMervaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
     if (numSamples > rendered)
         engine.renderRange (buffer, rendered, numSamples - rendered, record);
+
+    mpeActive.store (engine.isMpeEnabled());
 
     if (numSamples <= 0 || buffer.getNumChannels() < 1)
         return;
@@ -197,9 +207,15 @@ void VorlaneMervaAudioProcessor::updateModulationFrame (int numSamples, const ju
 
 void VorlaneMervaAudioProcessor::trackPerformanceInputs (int numSamples, const juce::MidiBuffer& midiMessages) noexcept
 {
+    const auto& mpe = engine.getMpeInput();
+
     for (const auto event : midiMessages)
     {
         if (event.numBytes < 2)
+            continue;
+
+        // With MPE, a member channel's pressure belongs to its note alone.
+        if (mpe.isMemberChannel ((event.data[0] & 0x0f) + 1))
             continue;
 
         const auto type = event.data[0] & 0xf0;
@@ -600,6 +616,7 @@ void VorlaneMervaAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     }
 
     state.setProperty (schemaVersionProperty, matrixTargetSchemaVersion, nullptr);
+    state.setProperty (mpeEnabledProperty, isMpeEnabled(), nullptr);
 
     if (const auto tuning = getTuning(); tuning.scale.isNotEmpty() || tuning.keyboardMapping.isNotEmpty())
     {
@@ -652,6 +669,10 @@ void VorlaneMervaAudioProcessor::setStateInformation (const void* data, int size
     presetIdentityRevision.fetch_add (1);
 
     const auto version = FiniteValueReader::readWhole (tree.getProperty (schemaVersionProperty), 1);
+
+    // States from before MPE existed play without it.
+    setMpeEnabled (FiniteValueReader::readFlag (tree.getProperty (mpeEnabledProperty), false));
+    tree.removeProperty (mpeEnabledProperty, nullptr);
 
     // Version-1 states number the matrix targets differently: renumber them,
     // and remember the slots whose target no longer exists.
@@ -764,6 +785,17 @@ void VorlaneMervaAudioProcessor::removeUnreadableParameterValues (juce::ValueTre
         else
             tree.removeChild (i, nullptr);
     }
+}
+
+void VorlaneMervaAudioProcessor::setMpeEnabled (bool shouldBeEnabled) noexcept
+{
+    mpeRequested.store (shouldBeEnabled);
+    mpeChangePending.store (true);
+}
+
+bool VorlaneMervaAudioProcessor::isMpeEnabled() const noexcept
+{
+    return mpeChangePending.load() ? mpeRequested.load() : mpeActive.load();
 }
 
 void VorlaneMervaAudioProcessor::setParameterNotifyingHost (const juce::String& parameterId, float plainValue)

@@ -43,6 +43,7 @@ public:
 
     const juce::String getName() const override { return "Vorlane Merva"; }
     bool acceptsMidi() const override { return true; }
+    bool supportsMPE() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 100.0; }
@@ -110,6 +111,12 @@ public:
     // four stages and their four progress values.
     static constexpr int numModulationDisplayValues = 17;
     float getModulationDisplayValue (int index) const noexcept;
+
+    // MPE (lower zone), off by default. Set here (any thread; the next audio
+    // block takes it) or by the MPE Configuration Message in the MIDI; stored
+    // in the host state, and what the host state holds is what plays now.
+    void setMpeEnabled (bool shouldBeEnabled) noexcept;
+    bool isMpeEnabled() const noexcept;
 
     // The smoothed performance sources, 0..1.
     float getModWheel() const noexcept { return modWheelSmoothed; }
@@ -264,6 +271,10 @@ private:
     std::atomic<juce::uint32> presetIdentityRevision { 0 };
 
     VorlaneEngine engine;
+    // A request for the audio thread, and what it last played with.
+    std::atomic<bool> mpeRequested { false };
+    std::atomic<bool> mpeChangePending { false };
+    std::atomic<bool> mpeActive { false };
 
     // The tuning's texts for the host state, and its table for the audio thread.
     juce::CriticalSection tuningLock;

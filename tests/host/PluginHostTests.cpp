@@ -1,5 +1,6 @@
 #include <processor/VorlaneMervaAudioProcessor.h>
 #include <processor/VorlaneParameterTable.h>
+#include "../SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -304,6 +305,57 @@ TEST_P (PluginHostTest, ANoteSounds)
 
     EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 1.0e-3f);
     EXPECT_GT (out.getRMSLevel (1, 0, out.getNumSamples()), 1.0e-3f);
+}
+
+// MPE through the host: the MPE Configuration Message, two notes on two
+// member channels and a bend of 7 semitones on one. A VST3 host hands each
+// channel's controllers and bend over as parameters that the plug-in's
+// wrapper turns back into MIDI; an LV2 host passes the MIDI as it is. Only the
+// bent note moves, by 7 semitones.
+TEST_P (PluginHostTest, MpeBendsOnlyItsOwnNote)
+{
+    const auto bendValue = 8192 + 1195;  // +7.0 semitones of ±48
+    const auto render = [this] (bool bend)
+    {
+        instance->prepareToPlay (48000.0, 512);
+        constexpr int numBlocks = 160;
+        juce::AudioBuffer<float> all (2, numBlocks * 512), block (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 101, 0), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 100, 6), 1);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 6, 15), 2);
+        midi.addEvent (juce::MidiMessage::pitchWheel (2, bend ? bendValue : 8192), 5);
+        midi.addEvent (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 90), 10);
+        midi.addEvent (juce::MidiMessage::noteOn (3, 73, (juce::uint8) 90), 10);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            block.clear();
+            instance->processBlock (block, midi);
+            midi.clear();
+            for (int c = 0; c < 2; ++c)
+                all.copyFrom (c, b * 512, block, c, 0, 512);
+        }
+
+        // MPE off again for the tests that follow.
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 101, 0), 1);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 100, 6), 2);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 6, 0), 3);
+        instance->processBlock (block, midi);
+        instance->releaseResources();
+        return all;
+    };
+
+    const auto still = render (false);
+    const auto bent = render (true);
+
+    const auto peak = [] (const juce::AudioBuffer<float>& audio, double low, double high)
+    { return testing_support::peakFrequency (audio, 0, 24000, 1 << 15, 48000.0, low, high); };
+    const auto cents = [] (double ratio) { return 1200.0 * std::log2 (ratio); };
+
+    EXPECT_NEAR (cents (peak (bent, 190.0, 250.0) / peak (still, 120.0, 180.0)), 1195.0 / 8192.0 * 4800.0, 5.0);
+    EXPECT_NEAR (cents (peak (bent, 520.0, 580.0) / peak (still, 520.0, 580.0)), 0.0, 1.0);
 }
 
 TEST_P (PluginHostTest, StateRoundTripsAndGarbageChangesNothing)

@@ -115,6 +115,41 @@ TEST_F (ModulationEngineTest, ShapesBendBiasAndDepthFormTheOutput)
     EXPECT_LT (mean, -0.4);
 }
 
+// The smoothing's time constant is smooth² · 0.35 s. A "Stepped" LFO held on
+// its top step (phase 0.25 at the slowest rate) gives the smoother a unit
+// step from rest, so the output is 1 − e^(−t/τ): 63 % at one τ, 95 % at
+// three. A time constant 5 % off moves these readings by more than the
+// tolerance.
+TEST_F (ModulationEngineTest, LfoSmoothingFollowsAStepWithItsTimeConstant)
+{
+    struct Case
+    {
+        float smooth;
+        double seconds;  // the time constant it stands for
+    };
+
+    for (const auto c : { Case { 1.0f, 0.35 }, Case { 0.5f, 0.0875 } })
+    {
+        for (const auto constants : { 0.5, 1.0, 3.0 })
+        {
+            VorlaneModulationEngine lfoEngine;
+            lfoEngine.prepare (rate);
+            auto s = quietSettings();
+            auto& lfo = s.lfos[0];
+            lfo = plainLfo (3, 0.001f);
+            lfo.enabled = true;
+            lfo.phase = 0.25f;
+            lfo.smooth = c.smooth;
+
+            lfoEngine.processBlock ((int) std::lround (constants * c.seconds * rate), s, {});
+
+            const auto expected = 1.0 - std::exp (-constants);
+            EXPECT_NEAR (lfoEngine.getOutputs().lfoValues[0], expected, 0.01 * expected)
+                << "smooth " << c.smooth << " after " << constants << " time constants";
+        }
+    }
+}
+
 TEST_F (ModulationEngineTest, RandomSourceStepsOncePerPeriodAndGlidesWhenSmoothed)
 {
     settings.randoms[0].enabled = true;

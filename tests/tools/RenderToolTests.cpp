@@ -1,3 +1,4 @@
+#include "../SignalMeasures.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -567,4 +568,54 @@ TEST_F (RenderToolTest, TunesToAScalaScaleAndMappingOrSaysWhichFileIsBad)
         EXPECT_TRUE (run.output.contains (message)) << run.output;
         EXPECT_FALSE (out.exists());
     }
+}
+
+// MPE from a MIDI file: the file turns it on (RPN 6) and plays two notes on
+// two member channels, bending one by 7 semitones. Only that note moves, by
+// 7 semitones, against the same file without the bend.
+TEST_F (RenderToolTest, PlaysMpeFromAMidiFileAndBendsOnlyItsNote)
+{
+    const auto bendValue = 8192 + 1195;  // +7.0 semitones of ±48
+    const auto render = [this] (const juce::String& name, bool bend)
+    {
+        juce::MidiMessageSequence track;
+        const int configuration[][2] = { { 101, 0 }, { 100, 6 }, { 6, 15 } };
+        for (const auto& cc : configuration)
+            track.addEvent (juce::MidiMessage::controllerEvent (1, cc[0], cc[1]), 0.0);
+        track.addEvent (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 90), 10.0);
+        track.addEvent (juce::MidiMessage::noteOn (3, 73, (juce::uint8) 90), 10.0);
+        if (bend)
+            track.addEvent (juce::MidiMessage::pitchWheel (2, bendValue), 20.0);
+        track.addEvent (juce::MidiMessage::noteOff (2, 50), 1920.0);
+        track.addEvent (juce::MidiMessage::noteOff (3, 73), 1920.0);
+        track.updateMatchedPairs();
+
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (track);
+        const auto file = folder.getChildFile (name + ".mid");
+        {
+            juce::FileOutputStream stream (file);
+            midi.writeTo (stream);
+        }
+
+        const auto out = folder.getChildFile (name + ".wav");
+        const auto run = runTool ({ "--midi", file.getFullPathName(), "--out", out.getFullPathName(), "--seed", "3",
+                                    "--format", "32f", "--tail", "0", "--set", "mainEnsembleCore=0" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        auto reader = readWav (out);
+        return reader != nullptr ? readAll (*reader) : juce::AudioBuffer<float>();
+    };
+
+    const auto still = render ("still", false);
+    const auto bent = render ("bent", true);
+    ASSERT_GE (still.getNumSamples(), 48000 + (1 << 15));
+    ASSERT_EQ (bent.getNumSamples(), still.getNumSamples());
+
+    const auto peak = [] (const juce::AudioBuffer<float>& audio, double low, double high)
+    { return testing_support::peakFrequency (audio, 0, 24000, 1 << 15, 48000.0, low, high); };
+    const auto cents = [] (double ratio) { return 1200.0 * std::log2 (ratio); };
+
+    EXPECT_NEAR (cents (peak (bent, 190.0, 250.0) / peak (still, 120.0, 180.0)), 1195.0 / 8192.0 * 4800.0, 3.0);
+    EXPECT_NEAR (cents (peak (bent, 520.0, 580.0) / peak (still, 520.0, 580.0)), 0.0, 0.5);
 }
