@@ -321,124 +321,77 @@ void VorlaneModulationEngine::runSamples (int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    // The sources never read each other. In chunks, each LFO and random
-    // source works out what it glides toward at every sample (phase, wave,
-    // shaping: short chains or none), then one loop glides them all side by
-    // side, so that their one-pole chains overlap instead of queueing.
-    struct Glide
-    {
-        float* smoothed;
-        const float* targets;
-        float coefficient;
-    };
-
-    constexpr int chunk = 64;
-    float targets[numLfos + numRandoms][chunk];
-    Glide glides[numLfos + numRandoms];
-
-    for (int start = 0; start < numSamples; start += chunk)
-    {
-        const auto n = std::min (chunk, numSamples - start);
-        auto numGlides = 0;
-
-        for (size_t i = 0; i < (size_t) numLfos; ++i)
-        {
-            if (lfoBlock[i].active)
-            {
-                lfoTargets (i, targets[numGlides], n);
-                glides[numGlides] = { &lfos[i].smoothed, targets[numGlides], lfoBlock[i].smoothing };
-                ++numGlides;
-            }
-        }
-
-        for (size_t i = 0; i < (size_t) numRandoms; ++i)
-        {
-            if (randomBlock[i].active)
-            {
-                randomTargets (i, targets[numGlides], n);
-                glides[numGlides] = { &randoms[i].smoothed, targets[numGlides], randomBlock[i].smoothing };
-                ++numGlides;
-            }
-        }
-
-        float smoothed[numLfos + numRandoms];
-        for (int g = 0; g < numGlides; ++g)
-            smoothed[g] = *glides[g].smoothed;
-
-        for (int k = 0; k < n; ++k)
-            for (int g = 0; g < numGlides; ++g)
-                smoothed[g] += (glides[g].targets[k] - smoothed[g]) * glides[g].coefficient;
-
-        for (int g = 0; g < numGlides; ++g)
-            *glides[g].smoothed = smoothed[g];
-    }
-
+    // The sources never read each other, so each runs through the stretch on
+    // its own: a tight loop per source, and only its last values published.
     for (size_t i = 0; i < (size_t) numLfos; ++i)
-    {
         if (lfoBlock[i].active)
-        {
-            outputs.lfoValues[i] = vorlane::clampTo (lfos[i].smoothed * lfoBlock[i].depth, -1.0f, 1.0f);
-            outputs.lfoPhases[i] = (float) lfos[i].phase;
-        }
-    }
+            runLfo (i, numSamples);
 
     for (size_t i = 0; i < (size_t) numRandoms; ++i)
-    {
-        if (const auto& b = randomBlock[i]; b.active)
-            outputs.randomValues[i] =
-                vorlane::clampTo (vorlane::clampTo (randoms[i].smoothed + b.biasOffset, -1.0f, 1.0f) * b.depth, -1.0f, 1.0f);
-    }
+        if (randomBlock[i].active)
+            runRandom (i, numSamples);
 
     for (size_t i = 0; i < (size_t) numEnvelopes; ++i)
         if (envelopeBlock[i].active && envelopes[i].stage != idle)
             runEnvelope (i, numSamples);
 }
 
-void VorlaneModulationEngine::lfoTargets (size_t index, float* out, int numSamples) noexcept
+void VorlaneModulationEngine::runLfo (size_t index, int numSamples) noexcept
 {
     const auto& b = lfoBlock[index];
     auto& lfo = lfos[index];
     const auto bend = (b.bend - 0.5f) * 2.0f;
     const auto biasOffset = (b.bias - 0.5f) * 1.2f;
 
-    // The phases (one short chain), then the waves (independent samples).
-    for (int k = 0; k < numSamples; ++k)
+    // In chunks: the phases (one short chain), the waves (independent, so
+    // they pipeline or vectorise), then the smoothing (the other chain).
+    constexpr int chunk = 64;
+    float waves[chunk];
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        lfo.phase += b.increment;
-        if (lfo.phase >= 1.0)
-            lfo.phase -= std::floor (lfo.phase);
-        out[k] = (float) (b.phaseOffset + lfo.phase);
+        const auto n = std::min (chunk, numSamples - start);
+        for (int k = 0; k < n; ++k)
+        {
+            lfo.phase += b.increment;
+            if (lfo.phase >= 1.0)
+                lfo.phase -= std::floor (lfo.phase);
+            waves[k] = (float) (b.phaseOffset + lfo.phase);
+        }
+
+        if (b.shape == 0)
+        {
+            for (int k = 0; k < n; ++k)
+                waves[k] = sineOfCyclesScalar (waves[k] - std::floor (waves[k]));
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
+                waves[k] = lfoWave (b.shape, waves[k] - std::floor (waves[k]));
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            auto u = vorlane::clamp01 (0.5f * waves[k] + 0.5f);
+            if (bend > 0.001f)
+                u = std::pow (u, 4.0f * bend + 1.0f);
+            else if (bend < -0.001f)
+                u = 1.0f - std::pow (1.0f - u, 1.0f - 4.0f * bend);
+
+            const auto y = 2.0f * u - 1.0f + biasOffset;
+            lfo.smoothed += (vorlane::clampTo (y, -1.0f, 1.0f) - lfo.smoothed) * b.smoothing;
+        }
     }
 
-    if (b.shape == 0)
-    {
-        for (int k = 0; k < numSamples; ++k)
-            out[k] = sineOfCyclesScalar (out[k] - std::floor (out[k]));
-    }
-    else
-    {
-        for (int k = 0; k < numSamples; ++k)
-            out[k] = lfoWave (b.shape, out[k] - std::floor (out[k]));
-    }
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        auto u = vorlane::clamp01 (0.5f * out[k] + 0.5f);
-        if (bend > 0.001f)
-            u = std::pow (u, 4.0f * bend + 1.0f);
-        else if (bend < -0.001f)
-            u = 1.0f - std::pow (1.0f - u, 1.0f - 4.0f * bend);
-
-        out[k] = vorlane::clampTo (2.0f * u - 1.0f + biasOffset, -1.0f, 1.0f);
-    }
+    outputs.lfoValues[index] = vorlane::clampTo (lfo.smoothed * b.depth, -1.0f, 1.0f);
+    outputs.lfoPhases[index] = (float) lfo.phase;
 }
 
-void VorlaneModulationEngine::randomTargets (size_t index, float* out, int numSamples) noexcept
+void VorlaneModulationEngine::runRandom (size_t index, int numSamples) noexcept
 {
     const auto& b = randomBlock[index];
     auto& random = randoms[index];
 
-    for (int k = 0; k < numSamples; ++k)
+    for (int sample = 0; sample < numSamples; ++sample)
     {
         random.phase += b.increment;
 
@@ -449,8 +402,11 @@ void VorlaneModulationEngine::randomTargets (size_t index, float* out, int numSa
             random.target = randomTarget (random.generator);
         }
 
-        out[k] = random.target;
+        random.smoothed += (random.target - random.smoothed) * b.smoothing;
     }
+
+    outputs.randomValues[index] =
+        vorlane::clampTo (vorlane::clampTo (random.smoothed + b.biasOffset, -1.0f, 1.0f) * b.depth, -1.0f, 1.0f);
 }
 
 void VorlaneModulationEngine::runEnvelope (size_t index, int numSamples) noexcept

@@ -114,9 +114,8 @@ private:
     void setUpBlock (const VorlaneModulationParameters& settings) noexcept;
     void handleEvent (const uint8_t* data, int numBytes) noexcept;
     void runSamples (int numSamples) noexcept;
-    // What an LFO or a random source glides toward at each of the next samples.
-    void lfoTargets (size_t index, float* out, int numSamples) noexcept;
-    void randomTargets (size_t index, float* out, int numSamples) noexcept;
+    void runLfo (size_t index, int numSamples) noexcept;
+    void runRandom (size_t index, int numSamples) noexcept;
     void runEnvelope (size_t index, int numSamples) noexcept;
     void releaseEnvelopes() noexcept;
     void silenceEnvelope (int index) noexcept;
