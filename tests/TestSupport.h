@@ -30,6 +30,14 @@ inline void resetParametersToDefaults (VorlaneMervaAudioProcessor& processor)
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
 
+// The processor's host state, as a host saves it.
+inline juce::MemoryBlock stateOf (VorlaneMervaAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
 inline float getParameter (VorlaneMervaAudioProcessor& processor, const juce::String& id)
 {
     return processor.getParameterState().getRawParameterValue (id)->load();

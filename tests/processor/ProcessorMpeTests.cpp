@@ -58,12 +58,6 @@ const VorlaneVoice* voiceOf (const VorlaneMervaAudioProcessor& processor, int no
     return nullptr;
 }
 
-juce::MemoryBlock stateOf (VorlaneMervaAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
 } // namespace
 
 // Turned on by the MPE Configuration Message in the MIDI, MPE gives a member

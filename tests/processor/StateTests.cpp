@@ -6,13 +6,6 @@ using namespace testing_support;
 
 namespace
 {
-juce::MemoryBlock stateOf (VorlaneMervaAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 juce::MemoryBlock blobFromXml (const juce::String& xmlText)
 {
     juce::MemoryBlock block;

@@ -47,12 +47,6 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
     return true;
 }
 
-juce::MemoryBlock stateOf (VorlaneMervaAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
 } // namespace
 
 TEST (ProcessorTuning, TheStandardScaleRendersSampleForSampleAsNoTuning)
