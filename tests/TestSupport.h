@@ -1,11 +1,23 @@
 #pragma once
 
+#include <engine/KernelBuild.h>
 #include <processor/VorlaneMervaAudioProcessor.h>
 
 #include <cmath>
 
 namespace testing_support
 {
+// For tests that switch between the portable and AVX2 kernels: puts back the
+// build that was in use when it goes out of scope.
+class KernelBuildRestorer
+{
+public:
+    ~KernelBuildRestorer() { KernelBuild::useAvx2 (avx2WasInUse); }
+
+private:
+    const bool avx2WasInUse = KernelBuild::avx2InUse();
+};
+
 // Checks that sweep every factory preset (or a table of long renders) take
 // every n-th one under the sanitizers, which look for memory faults, not for
 // a sound, and run ten times slower.

@@ -2,6 +2,8 @@
 // signal with the same settings and block sizes, and must agree to within
 // -110 dB of the output's peak at every sample.
 
+#include "TestSupport.h"
+
 #include <effects/DovikFxEngine.h>
 #include <engine/KernelBuild.h>
 #include <reference/ReferenceEffects.h>
@@ -314,18 +316,13 @@ Agreement runCase (const Case& c)
     return result;
 }
 
-struct RestoreKernelBuild
-{
-    const bool avx2 = KernelBuild::avx2InUse();
-    ~RestoreKernelBuild() { KernelBuild::useAvx2 (avx2); }
-};
 }  // namespace
 
 // Both builds of the lane kernels (portable, and AVX2 where the CPU has it)
 // hold to the reference.
 TEST (EffectsReference, ChainAgreesWithThePlainReference)
 {
-    const RestoreKernelBuild restore;
+    const testing_support::KernelBuildRestorer restore;
     for (const auto avx2 : { false, true })
     {
         if (avx2 && ! KernelBuild::avx2Available())
@@ -353,7 +350,7 @@ TEST (EffectsReference, LaneBuildsRenderTheSameSamples)
     if (! KernelBuild::avx2Available())
         GTEST_SKIP() << "this CPU has no AVX2";
 
-    const RestoreKernelBuild restore;
+    const testing_support::KernelBuildRestorer restore;
     for (const auto& c : cases)
     {
         std::vector<float> avx2Out[2], portableOut[2];

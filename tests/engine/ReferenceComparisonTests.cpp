@@ -2,6 +2,8 @@
 // same seed, records, MIDI and sub-block splits, and must agree to within
 // -110 dB of the rendered peak at every sample.
 
+#include "TestSupport.h"
+
 #include <engine/KernelBuild.h>
 #include <engine/VorlaneEngine.h>
 #include <reference/ReferenceEngine.h>
@@ -571,10 +573,7 @@ TEST (KernelBuilds, PortableAndAvx2KernelsRenderTheSameSamples)
     if (! KernelBuild::avx2Available())
         GTEST_SKIP() << "this CPU has no AVX2";
 
-    struct RestoreKernel
-    {
-        ~RestoreKernel() { KernelBuild::useAvx2 (true); }
-    } restore;
+    const testing_support::KernelBuildRestorer restore;
 
     for (const auto& testCase : makeCases())
     {
