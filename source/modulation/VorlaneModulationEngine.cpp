@@ -23,7 +23,7 @@ float smoothingFor (double sampleRate, float seconds) noexcept
 
 // sin(2π·x) for x in 0..1 in double, rounded to float. The half turn folds
 // x to t within a quarter turn of 0, exactly (x has 24 bits), where the
-// series to r^23 is within 1e-17. Branch-free, so that a loop of it pipelines.
+// series to r^23 is within 1e-17.
 [[gnu::always_inline]] inline float sineOfCyclesScalar (float x) noexcept
 {
     const auto cycles = (double) x;
@@ -343,8 +343,8 @@ void VorlaneModulationEngine::runLfo (size_t index, int numSamples) noexcept
     const auto bend = (b.bend - 0.5f) * 2.0f;
     const auto biasOffset = (b.bias - 0.5f) * 1.2f;
 
-    // In chunks: the phases (one short chain), the waves (independent, so
-    // they pipeline or vectorise), then the smoothing (the other chain).
+    // In chunks: the phases (one short chain), the waves (independent
+    // samples, so they pipeline), then the smoothing (the other chain).
     constexpr int chunk = 64;
     float waves[chunk];
     for (int start = 0; start < numSamples; start += chunk)
@@ -358,16 +358,8 @@ void VorlaneModulationEngine::runLfo (size_t index, int numSamples) noexcept
             waves[k] = (float) (b.phaseOffset + lfo.phase);
         }
 
-        if (b.shape == 0)
-        {
-            for (int k = 0; k < n; ++k)
-                waves[k] = sineOfCyclesScalar (waves[k] - std::floor (waves[k]));
-        }
-        else
-        {
-            for (int k = 0; k < n; ++k)
-                waves[k] = lfoWave (b.shape, waves[k] - std::floor (waves[k]));
-        }
+        for (int k = 0; k < n; ++k)
+            waves[k] = lfoWave (b.shape, waves[k] - std::floor (waves[k]));
 
         for (int k = 0; k < n; ++k)
         {
